@@ -1,0 +1,44 @@
+# One library target per source folder. Sources are picked up by glob so that adding a
+# file to a folder needs no edit here; folders without sources yet become INTERFACE targets.
+function(tidewell_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(cpp_sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# One GoogleTest executable per tested folder: tests/<folder>/*.cpp.
+function(tidewell_test_suite folder)
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  set(target tidewell_${folder}_tests)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${target} PRIVATE
+    TIDEWELL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    TIDEWELL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE tidewell_testmain_qt ${ARG_LIBS})
+  else()
+    target_link_libraries(${target} PRIVATE tidewell_testmain ${ARG_LIBS})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+// The text form of an error value as debug lines and error messages show it: the case name
+// alone (`commandNotFound`), or for a case that carries a text the case name followed by that
+// text in parentheses, double-quoted with backslash escapes (`executionFailed("no \"x\"")`).
+std::string errorTextForm(std::string_view caseName);
+std::string errorTextForm(std::string_view caseName, std::string_view payload);
+
+// A text written in double quotation marks, with backslash escapes for quotation marks,
+// backslashes and control characters (\n, \t, \r, \0, else \u{hex}).
+std::string quotedText(std::string_view text);
+
+}  // namespace tidewell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell {
+
+// Runs external command-line programs. Stateless; every call is independent and may be made
+// from many threads at once. Blocking: call it off the GUI thread.
+class SystemCommand {
+public:
+    class CommandError : public std::exception {
+    public:
+        enum class Case { executionFailed, permissionDenied, commandNotFound };
+
+        static CommandError executionFailed(std::string text);
+        static CommandError permissionDenied();
+        static CommandError commandNotFound();
+
+        Case errorCase() const { return case_; }
+        // The payload of `executionFailed`; empty for the other cases.
+        const std::string& text() const { return text_; }
+
+        // `executionFailed("...")`, `permissionDenied`, `commandNotFound`.
+        std::string textForm() const;
+        // A plain wording for people, as shown after "Failed to scan ports: ".
+        std::string description() const;
+
+        const char* what() const noexcept override;
+
+    private:
+        CommandError(Case errorCase, std::string text);
+        Case case_;
+        std::string text_;
+        std::string what_;
+    };
+
+    SystemCommand() = delete;
+
+    // Runs `command` (directly when it is "/bin/sh" or "/bin/bash", otherwise as the script
+    // of `/bin/bash -c`, arguments joined by single spaces) and returns its whole standard
+    // output when it ends with status 0; throws CommandError otherwise.
+    static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {});
+
+    // The pieces between line feeds, empty pieces dropped, nothing trimmed.
+    static std::vector<std::string> splitLines(std::string_view text);
+};
+
+}  // namespace tidewell
