@@ -18,14 +18,21 @@ function(tidewell_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable per tested folder: tests/<folder>/*.cpp.
+# One GoogleTest executable per tested folder: tests/<folder>/*.cpp. Tests that must not run
+# beside any other test (they look at the whole machine, e.g. every listening socket) go to
+# tests/<folder>/serial/*.cpp, which becomes a second executable whose tests run alone.
 function(tidewell_test_suite folder)
   cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  _tidewell_test_executable(tidewell_${folder}_tests "${folder}" FALSE ${ARGV})
+  _tidewell_test_executable(tidewell_${folder}_serial_tests "${folder}/serial" TRUE ${ARGV})
+endfunction()
+
+function(_tidewell_test_executable target subfolder serial)
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${subfolder}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  set(target tidewell_${folder}_tests)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target} PRIVATE
@@ -40,5 +47,6 @@ function(tidewell_test_suite folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-               TIMEOUT 300)
+               TIMEOUT 300
+               RUN_SERIAL ${serial})
 endfunction()
