@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <exception>
+#include <optional>
+
+namespace tidewell {
+
+// Parameters of a usage event: text keys to values of four kinds (QString, qint64, double, bool).
+using AnalyticsParameters = QVariantMap;
+
+// The one place where usage events get their names and parameters. Stateless; every operation
+// hands its event to the process-wide AnalyticsClient. Called on the GUI thread.
+class AnalyticsManager {
+public:
+    AnalyticsManager() = delete;
+
+    static void logClick(const QString& buttonName, const std::optional<QString>& pageName = std::nullopt,
+                         const std::optional<AnalyticsParameters>& extra = std::nullopt);
+    static void logPageView(const QString& pageName, const std::optional<AnalyticsParameters>& extra = std::nullopt);
+    static void logScreenView(const QString& screenName, const std::optional<QString>& screenClass = std::nullopt);
+    static void logFeatureUsed(const QString& featureName,
+                               const std::optional<AnalyticsParameters>& extra = std::nullopt);
+    static void logManualRefresh();
+    static void logPortScanCompleted(qint64 portsFound, double durationSeconds);
+    static void logAppError(const std::exception& error, const QString& context);
+    static void logPortKillAttempted(qint64 port, const QString& processName, bool success);
+    static void logSettingsChanged(const QString& settingName, const QVariant& value);
+    static void logVersionCheck(const QString& currentVersion, const std::optional<QString>& latestVersion,
+                                bool updateAvailable);
+    static void setDefaultUserProperties();
+};
+
+}  // namespace tidewell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace tidewell {
+
+// The application's user defaults: typed values under text keys, kept by QSettings in the
+// XDG config directory (organisation and application "Tidewell"). A missing or damaged store
+// reads as empty and never stops the application. GUI thread only.
+class UserDefaults {
+public:
+    // The application's standard store.
+    UserDefaults();
+    // A store in the given file (tests).
+    explicit UserDefaults(const QString& filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The Boolean under `key`; absent when the key is missing or holds a value of another type.
+    std::optional<bool> boolValue(const QString& key) const;
+    void setBool(const QString& key, bool value);
+
+    // The data (bytes) under `key`; absent when the key is missing or holds another type.
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    void setData(const QString& key, const QByteArray& value);
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace tidewell
