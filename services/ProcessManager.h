@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/Port.h"
+
+namespace tidewell {
+
+// Ends what owns a listening port: stops the container behind it, or sends `kill -9` to the
+// owning process after refusing protected system processes, then checks that it is gone.
+// Stateless; every operation may run on several threads at once. The operations that run
+// commands block (they wait for each command and for the pauses after a kill or a stop):
+// call them off the GUI thread.
+class ProcessManager {
+public:
+    class ProcessError : public std::exception {
+    public:
+        enum class Case { killFailed, dockerStopFailed, processNotFound, permissionDenied, protectedProcess };
+
+        static ProcessError killFailed(std::string message);
+        static ProcessError dockerStopFailed(std::string message);
+        static ProcessError processNotFound();
+        static ProcessError permissionDenied();
+        static ProcessError protectedProcess();
+
+        Case errorCase() const { return case_; }
+        // The payload of `killFailed` and `dockerStopFailed`; empty for the other cases.
+        const std::string& message() const { return message_; }
+
+        // `killFailed("...")`, `dockerStopFailed("...")`, `processNotFound`, `permissionDenied`,
+        // `protectedProcess`.
+        std::string textForm() const;
+        // A plain wording for people.
+        std::string description() const;
+
+        // The text form.
+        const char* what() const noexcept override;
+
+    private:
+        ProcessError(Case errorCase, std::string message);
+        Case case_;
+        std::string message_;
+        std::string what_;
+    };
+
+    ProcessManager() = delete;
+
+    // With `dockerInfo`, stops its container and ignores `pid`. Otherwise refuses a protected
+    // process, sends `kill -9` and checks half a second later that the process is gone.
+    // A PID of zero or below is refused with `processNotFound` before any command runs.
+    // Throws ProcessError or SystemCommand::CommandError (the failed `kill`, unchanged).
+    static void killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo);
+
+    // `docker stop`, and `docker kill` when the stop fails or leaves the container running.
+    // Throws only `dockerStopFailed`.
+    static void stopDockerContainer(const std::string& containerID);
+
+    // Name, user and executable path of a PID from `ps`; nothing when `ps` fails.
+    static std::optional<ProcessInfo> getProcessInfo(std::int32_t pid);
+
+    // Whether `ps -p` lists the PID as a live (not defunct) process.
+    static bool isProcessRunning(std::int32_t pid);
+
+    // True for a name in protectedProcessNames() (whole, case-sensitive), or for a path
+    // under "/System/", "/usr/libexec/" or "/sbin/".
+    static bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path);
+
+    // The 11 names of processes that are never ended, in fixed order.
+    static const std::vector<std::string>& protectedProcessNames();
+};
+
+}  // namespace tidewell
