@@ -1,0 +1,300 @@
+// The container lookup of PortScanner: which Docker or OrbStack container publishes a port.
+
+#include <array>
+#include <system_error>
+
+#include "services/DebugLog.h"
+#include "services/ErrorText.h"
+#include "services/PortScanner.h"
+#include "services/PortScannerText.h"
+#include "services/ShellWord.h"
+#include "services/SystemCommand.h"
+
+namespace tidewell {
+
+namespace {
+
+namespace fs = std::filesystem;
+using scantext::trimmed;
+
+const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
+
+// Runs a `docker` line (or one of its diagnostics) in a login shell, so that the user's login
+// PATH finds the client.
+std::string runInLoginShell(const std::string& line)
+{
+    return SystemCommand::execute("/bin/bash", {"-l", "-c", line});
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// The first of the five port patterns that `line` contains.
+std::optional<std::string> matchingPortPattern(std::string_view line, const std::string& port)
+{
+    const std::array<std::string, 5> patterns = {
+        "0.0.0.0:" + port + "->", "[::]:" + port + "->", ":" + port + "->", ":" + port + "/tcp", ":" + port + "/udp",
+    };
+    for (const std::string& pattern : patterns) {
+        if (contains(line, pattern)) {
+            return pattern;
+        }
+    }
+    return std::nullopt;
+}
+
+// A field up to its first ":" (an image without its tag); a field of colons alone stays.
+std::string upToFirstColon(const std::string& field)
+{
+    const std::vector<std::string> pieces = scantext::splitDroppingEmpty(field, ':');
+    return pieces.empty() ? field : pieces.front();
+}
+
+// The fields as a bracketed list of quoted texts: ["a", "b"].
+std::string quotedList(const std::vector<std::string>& fields)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += quotedText(fields[i]);
+    }
+    return out + "]";
+}
+
+// A container from a `docker ps` line split into three or more fields.
+DockerInfo containerFromPsFields(const std::vector<std::string>& fields, bool isOrbStack)
+{
+    DockerInfo info;
+    info.containerID = scantext::prefixCharacters(fields[0], 12);
+    info.containerName = fields[1];
+    info.imageName = upToFirstColon(fields[2]);
+    if (fields.size() >= 4) {
+        info.portMapping = fields[3];
+    }
+    info.isOrbStack = isOrbStack;
+    return info;
+}
+
+}  // namespace
+
+std::optional<std::string> PortScanner::findDocker(DockerAvailability& availability)
+{
+    if (availability.dockerSearched) {
+        if (availability.cachedDockerPath) {
+            DebugLog::print("🔵 Using cached Docker path: " + *availability.cachedDockerPath);
+            return availability.cachedDockerPath;
+        }
+        DebugLog::print("🔴 Docker previously checked - not available");
+        return std::nullopt;
+    }
+
+    DebugLog::print("🔍 Checking Docker availability...");
+    try {
+        const std::string version = trimmed(runInLoginShell("docker --version 2>&1"));
+        if (version.empty()) {
+            DebugLog::print("🔴 Docker command returned empty output");
+        } else if (contains(version, "Docker")) {
+            DebugLog::print("🟢 Docker is available via shell");
+            DebugLog::print("   Version: " + version);
+            availability.cachedDockerPath = "docker";
+            availability.dockerSearched = true;
+            return availability.cachedDockerPath;
+        } else {
+            DebugLog::print("🔴 Docker command found but unexpected output:");
+            DebugLog::print("   Output: " + version);
+        }
+    } catch (const SystemCommand::CommandError& error) {
+        DebugLog::print("🔴 Failed to execute docker command");
+        DebugLog::print("   Error: " + error.textForm());
+        try {
+            DebugLog::print("   Current PATH: " + trimmed(runInLoginShell("echo $PATH")));
+        } catch (const SystemCommand::CommandError&) {
+        }
+        try {
+            DebugLog::print("   which docker: " + trimmed(runInLoginShell("which docker 2>&1")));
+        } catch (const SystemCommand::CommandError&) {
+        }
+    }
+    DebugLog::print("🔴 Docker not available - marking as searched");
+    availability.dockerSearched = true;
+    return std::nullopt;
+}
+
+bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availability)
+{
+    if (!findDocker(availability)) {
+        DebugLog::print("🔴 Docker not available for port check");
+        return false;
+    }
+    std::string output;
+    try {
+        output = runInLoginShell("docker ps --format '{{.Ports}}'");
+    } catch (const SystemCommand::CommandError&) {
+        return false;
+    }
+    const std::string portText = std::to_string(port);
+    if (!contains(output, portText)) {
+        return false;
+    }
+    DebugLog::print("🟨 Port " + portText + " found in docker ps output");
+    return true;
+}
+
+std::optional<DockerInfo> PortScanner::detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability)
+{
+    DebugLog::print("🔷 detectDockerContainerByPort called for port " + std::to_string(port));
+    DebugLog::print("🔷 Trying getDockerContainerInfo...");
+    if (std::optional<DockerInfo> info = getDockerContainerInfo(port, availability)) {
+        DebugLog::print("🔷 Got info from getDockerContainerInfo");
+        return info;
+    }
+    DebugLog::print("🔷 Trying getOrbStackContainerInfo...");
+    std::optional<DockerInfo> info = getOrbStackContainerInfo(port, availability);
+    DebugLog::print(info ? "🔷 Got info from getOrbStackContainerInfo" : "🔷 No container info found from either method");
+    return info;
+}
+
+std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port, DockerAvailability& availability)
+{
+    if (!findDocker(availability)) {
+        DebugLog::print("🔴 Docker not available");
+        return std::nullopt;
+    }
+    const std::string portText = std::to_string(port);
+
+    DebugLog::print("🔸 Running docker ps to find container for port " + portText);
+    std::optional<std::string> output;
+    try {
+        output = runInLoginShell(containerSearchLine);
+    } catch (const SystemCommand::CommandError&) {
+        DebugLog::print("🔴 Docker ps returned nil");
+    }
+
+    if (output) {
+        const std::vector<std::string> lines = SystemCommand::splitLines(*output);
+        DebugLog::print("🔸 Docker ps returned " + std::to_string(lines.size()) + " containers");
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const std::string& line = lines[index];
+            DebugLog::print("🔸 Container " + std::to_string(index) + ": " + line);
+            const std::optional<std::string> pattern = matchingPortPattern(line, portText);
+            if (!pattern) {
+                DebugLog::print("🔸 ❌ Port " + portText + " not found in this container's ports");
+                continue;
+            }
+            DebugLog::print("🔸 ✅ Line matched pattern: " + *pattern);
+            const std::vector<std::string> fields = scantext::splitDroppingEmpty(line, '|');
+            DebugLog::print("🔸 Split into " + std::to_string(fields.size()) + " parts: " + quotedList(fields));
+            if (fields.size() <= 2) {
+                DebugLog::print("🔸 ❌ Not enough parts in line");
+                continue;
+            }
+            DebugLog::print("🐳 Creating DockerInfo - Container: " + fields[1] + ", Image: " + upToFirstColon(fields[2]) +
+                            ", Port: " + portText);
+            return containerFromPsFields(fields, isOrbStackInstalled());
+        }
+        DebugLog::print("🔸 No matching container found for port " + portText);
+    }
+
+    // Fallback: a socket on the port held by a Docker or OrbStack process.
+    std::string sockets;
+    try {
+        sockets = SystemCommand::execute("lsof", {"-i", ":" + portText, "-n", "-P"});
+    } catch (const SystemCommand::CommandError&) {
+        return std::nullopt;
+    }
+    for (const std::string& line : SystemCommand::splitLines(sockets)) {
+        if (contains(line, "docker") || contains(line, "orbstack")) {
+            return findContainerByInspect(port, availability);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability)
+{
+    if (!findDocker(availability)) {
+        DebugLog::print("🔴 Docker not available for OrbStack check");
+        return std::nullopt;
+    }
+    std::string output;
+    try {
+        output = runInLoginShell(containerSearchLine);
+    } catch (const SystemCommand::CommandError&) {
+        return std::nullopt;
+    }
+    const std::string portText = std::to_string(port);
+    for (const std::string& line : SystemCommand::splitLines(output)) {
+        if (!matchingPortPattern(line, portText)) {
+            continue;
+        }
+        const std::vector<std::string> fields = scantext::splitDroppingEmpty(line, '|');
+        if (fields.size() <= 2) {
+            continue;
+        }
+        return containerFromPsFields(fields, true);
+    }
+    return std::nullopt;
+}
+
+std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port, DockerAvailability& availability)
+{
+    if (!findDocker(availability)) {
+        DebugLog::print("🔴 Docker not available for inspect");
+        return std::nullopt;
+    }
+    std::vector<std::string> ids;
+    try {
+        ids = SystemCommand::splitLines(runInLoginShell("docker ps -q"));
+    } catch (const SystemCommand::CommandError&) {
+        return std::nullopt;
+    }
+    const std::string portText = std::to_string(port);
+    for (const std::string& id : ids) {
+        std::string output;
+        try {
+            output = runInLoginShell("docker inspect " + shellWord(id) +
+                                     " --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}'");
+        } catch (const SystemCommand::CommandError&) {
+            continue;
+        }
+        if (!contains(output, portText)) {
+            continue;
+        }
+        const std::vector<std::string> fields = scantext::splitDroppingEmpty(output, '|');
+        if (fields.size() <= 2) {
+            continue;
+        }
+        DockerInfo info;
+        info.containerID = scantext::prefixCharacters(id, 12);
+        info.containerName = fields[1].starts_with('/') ? fields[1].substr(1) : fields[1];
+        info.imageName = fields[2];
+        info.portMapping = ":" + portText;
+        info.isOrbStack = isOrbStackInstalled();
+        return info;
+    }
+    return std::nullopt;
+}
+
+bool PortScanner::isOrbStackInstalled()
+{
+    return isOrbStackInstalled("/usr/local/bin/docker", "/Applications/OrbStack.app");
+}
+
+bool PortScanner::isOrbStackInstalled(const fs::path& dockerClientLink, const fs::path& orbStackApplication)
+{
+    std::error_code error;
+    if (fs::symlink_status(dockerClientLink, error).type() == fs::file_type::symlink && !error) {
+        const fs::path destination = fs::read_symlink(dockerClientLink, error);
+        if (!error && contains(scantext::lowercasedForMatch(destination.string()), "orbstack")) {
+            return true;
+        }
+    }
+    error.clear();
+    return fs::exists(orbStackApplication, error) && !error;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/Port.h"
+
+namespace tidewell {
+
+// Finds the listening TCP sockets of this machine with `lsof`, the executable behind each with
+// `ps`, and, for sockets that belong to a Docker or OrbStack container, the container with the
+// user's `docker` client (run through a login shell).
+//
+// Stateless and never instantiated. Everything blocks while its commands run: call it off the
+// GUI thread. A scan keeps its state (the keys it has seen, its DockerAvailability) to itself,
+// so any number of scans may run at once on different threads.
+class PortScanner {
+public:
+    PortScanner() = delete;
+
+    // What one scan knows about the `docker` client. Created empty by the scan, handed by
+    // reference to every container lookup of that scan, never shared with another scan.
+    // States: not probed (false, empty), available (true, "docker"), unavailable (true, empty).
+    struct DockerAvailability {
+        bool dockerSearched = false;
+        std::optional<std::string> cachedDockerPath;
+    };
+
+    // The NAME column of `lsof`, taken apart.
+    struct ParsedAddress {
+        std::string address;
+        std::int64_t port = 0;
+        bool isIPv6 = false;
+
+        bool operator==(const ParsedAddress&) const = default;
+    };
+
+    // The process names the scan marks as system processes, whole and case-sensitive.
+    static constexpr std::array<std::string_view, 14> systemProcessNames = {
+        "kernel_task", "launchd",     "SystemUIServer", "WindowServer",     "loginwindow",
+        "Dock",        "Finder",      "mds",            "mDNSResponder",    "coreaudiod",
+        "bluetoothd",  "AirPlayXPCHelper", "ControlCenter", "rapportd",
+    };
+
+    // Executable folders whose processes the scan marks as system processes.
+    static constexpr std::array<std::string_view, 3> systemPathPrefixes = {"/System/", "/usr/libexec/", "/sbin/"};
+
+    // The arguments of the one `lsof` run of a scan: listening TCP sockets, numeric addresses
+    // and ports.
+    static constexpr std::array<std::string_view, 4> lsofArguments = {"-iTCP", "-sTCP:LISTEN", "-n", "-P"};
+
+    // One full scan: every listening TCP socket, first `lsof` line of each port number and IP
+    // version, in `lsof` order. Throws the SystemCommand::CommandError of a failed `lsof` run;
+    // `lsof` finding nothing (status 1 with no complaint of its own) gives an empty list.
+    static std::vector<Port> scanPorts();
+
+    // "*:3000" -> 0.0.0.0, 3000, IPv4; "[::1]:8080" -> ::1, 8080, IPv6; nothing when the text
+    // has no usable port.
+    static std::optional<ParsedAddress> parseAddress(std::string_view name);
+
+    // The trimmed output of `ps -p <pid> -o comm=`; nothing when `ps` fails. Never throws.
+    static std::optional<std::string> getProcessPath(std::int32_t pid);
+
+    // True for a listed system process name, or for a path under a system folder.
+    static bool isSystemProcess(std::string_view name, const std::optional<std::string>& path);
+
+    // ---- Container lookup (ContainerLookup.cpp). None of these throws. ----
+
+    // Probes the `docker` client once per record: "docker" when it answers, else nothing.
+    static std::optional<std::string> findDocker(DockerAvailability& availability);
+
+    // Whether `docker ps` mentions the port number anywhere in its ports column.
+    static bool isDockerPort(std::int64_t port, DockerAvailability& availability);
+
+    // The container that publishes the port: the container search, then the OrbStack search.
+    static std::optional<DockerInfo> detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability);
+
+    // The container search over `docker ps`, falling back to `lsof` and `docker inspect`.
+    static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, DockerAvailability& availability);
+
+    // A second `docker ps` search whose answer is marked as an OrbStack container.
+    static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability);
+
+    // `docker inspect` of each running container until one mentions the port.
+    static std::optional<DockerInfo> findContainerByInspect(std::int64_t port, DockerAvailability& availability);
+
+    // Whether OrbStack provides the `docker` client (/usr/local/bin/docker links into it) or
+    // its application is installed (/Applications/OrbStack.app).
+    static bool isOrbStackInstalled();
+    // The same test against other locations.
+    static bool isOrbStackInstalled(const std::filesystem::path& dockerClientLink,
+                                    const std::filesystem::path& orbStackApplication);
+};
+
+}  // namespace tidewell

@@ -1,0 +1,162 @@
+#include "services/PortScannerText.h"
+
+#include <limits>
+
+namespace tidewell::scantext {
+
+namespace {
+
+// Length of the white-space character that starts at `text[i]`, or 0.
+std::size_t whiteSpaceAt(std::string_view text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) {
+        return 1;
+    }
+    const std::size_t left = text.size() - i;
+    if (c == 0xc2 && left >= 2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xa0)) {
+        return 2;  // NEL, no-break space
+    }
+    if (left >= 3) {
+        const unsigned char b1 = byte(i + 1);
+        const unsigned char b2 = byte(i + 2);
+        if (c == 0xe1 && b1 == 0x9a && b2 == 0x80) {
+            return 3;  // U+1680
+        }
+        if (c == 0xe2 && b1 == 0x80 && (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf) && b2 >= 0x80) {
+            return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
+        }
+        if (c == 0xe2 && b1 == 0x81 && b2 == 0x9f) {
+            return 3;  // U+205F
+        }
+        if (c == 0xe3 && b1 == 0x80 && b2 == 0x80) {
+            return 3;  // U+3000
+        }
+    }
+    return 0;
+}
+
+// Start of the UTF-8 character that ends just before `end`.
+std::size_t previousCharacterStart(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80 && end - start < 4) {
+        --start;
+    }
+    return start;
+}
+
+template <typename T>
+std::optional<T> parseInteger(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // Accumulate towards the negative side, which holds one more value than the positive one.
+    T value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const T digit = static_cast<T>(c - '0');
+        if (value < (std::numeric_limits<T>::min() + digit) / 10) {
+            return std::nullopt;
+        }
+        value = static_cast<T>(value * 10 - digit);
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<T>::min()) {
+            return std::nullopt;
+        }
+        value = static_cast<T>(-value);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t n = whiteSpaceAt(text, begin);
+        if (n == 0) {
+            break;
+        }
+        begin += n;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        const std::size_t start = previousCharacterStart(text, end);
+        if (start < begin || whiteSpaceAt(text, start) != end - start) {
+            break;
+        }
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string lowercasedForMatch(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (text.substr(i, 3) == "\xe2\x84\xaa") {  // KELVIN SIGN
+            out += 'k';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            pieces.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string prefixCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t i = 0;
+    for (std::size_t taken = 0; taken < count && i < text.size(); ++taken) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) {
+            ++i;
+        }
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::optional<std::int64_t> parseInt64(std::string_view text)
+{
+    return parseInteger<std::int64_t>(text);
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text)
+{
+    return parseInteger<std::int32_t>(text);
+}
+
+}  // namespace tidewell::scantext

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small text helpers shared by the port scan and the container lookup.
+namespace tidewell::scantext {
+
+// Removes white space and line breaks at both ends: ASCII tab, line feed, vertical tab, form
+// feed, carriage return and space, NEL, and the Unicode space, line and paragraph separators.
+std::string trimmed(std::string_view text);
+
+// Lower-cases a name for substring tests against lower-case ASCII words ("docker",
+// "orbstack"): ASCII letters, and the Kelvin sign, which lower-cases to "k".
+std::string lowercasedForMatch(std::string_view text);
+
+// The pieces of `text` between `separator`s, empty pieces dropped.
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator);
+
+// The first `count` characters (code points) of a UTF-8 text; the whole text when shorter.
+std::string prefixCharacters(std::string_view text, std::size_t count);
+
+// An optional "+" or "-" followed by one or more decimal digits, within the range of T.
+std::optional<std::int64_t> parseInt64(std::string_view text);
+std::optional<std::int32_t> parseInt32(std::string_view text);
+
+}  // namespace tidewell::scantext
