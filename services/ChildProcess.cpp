@@ -1,0 +1,226 @@
+#include "services/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tidewell {
+
+namespace {
+
+[[noreturn]] void throwErrno(int error, const char* what)
+{
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// Owns one descriptor; closes it (once) when it goes away.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);  // never retried: on Linux the descriptor is gone even on EINTR
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A pipe whose both ends are close-on-exec and numbered 3 or above, so that the dup2 calls
+// onto 1 and 2 in the child can never overwrite one another.
+void makePipe(Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throwErrno(errno, "pipe2");
+    }
+    readEnd.reset(fds[0]);
+    writeEnd.reset(fds[1]);
+    for (Fd* end : {&readEnd, &writeEnd}) {
+        if (end->get() < 3) {
+            const int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, 3);
+            if (moved < 0) {
+                throwErrno(errno, "fcntl");
+            }
+            end->reset(moved);
+        }
+    }
+}
+
+class SpawnActions {
+public:
+    SpawnActions()
+    {
+        if (const int rc = ::posix_spawn_file_actions_init(&actions_); rc != 0) {
+            throwErrno(rc, "posix_spawn_file_actions_init");
+        }
+    }
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        if (const int rc = ::posix_spawnattr_init(&attributes_); rc != 0) {
+            throwErrno(rc, "posix_spawnattr_init");
+        }
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+void check(int rc, const char* what)
+{
+    if (rc != 0) {
+        throwErrno(rc, what);
+    }
+}
+
+// Reads both pipes to their end, whichever has data first, so that a child writing much to
+// one stream is never blocked while we wait on the other.
+void drain(Fd& out, Fd& err, std::string& outText, std::string& errText)
+{
+    char buffer[65536];
+    Fd* fds[2] = {&out, &err};
+    std::string* texts[2] = {&outText, &errText};
+    for (;;) {
+        pollfd polls[2];
+        nfds_t count = 0;
+        int owner[2];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i]->get() >= 0) {
+                polls[count] = pollfd{fds[i]->get(), POLLIN, 0};
+                owner[count] = i;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            return;
+        }
+        if (::poll(polls, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwErrno(errno, "poll");
+        }
+        for (nfds_t k = 0; k < count; ++k) {
+            if (polls[k].revents == 0) {
+                continue;
+            }
+            const int i = owner[k];
+            const ssize_t got = ::read(fds[i]->get(), buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                fds[i]->reset();
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throwErrno(errno, "read");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ChildProcess::Result::succeeded() const
+{
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
+}
+
+ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+
+    Fd outRead, outWrite, errRead, errWrite;
+    makePipe(outRead, outWrite);
+    makePipe(errRead, errWrite);
+
+    SpawnActions actions;
+    check(::posix_spawn_file_actions_adddup2(actions.get(), outWrite.get(), STDOUT_FILENO), "adddup2");
+    check(::posix_spawn_file_actions_adddup2(actions.get(), errWrite.get(), STDERR_FILENO), "adddup2");
+    check(::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3), "addclosefrom_np");
+
+    // The child starts with no blocked signals and SIGPIPE at its default, whatever the
+    // calling thread has set up for itself.
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigset_t pipeSignal;
+    sigemptyset(&none);
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    check(::posix_spawnattr_setsigmask(attributes.get(), &none), "posix_spawnattr_setsigmask");
+    check(::posix_spawnattr_setsigdefault(attributes.get(), &pipeSignal), "posix_spawnattr_setsigdefault");
+    check(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+          "posix_spawnattr_setflags");
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environ);
+    if (spawnError != 0) {
+        throwErrno(spawnError, "posix_spawn");
+    }
+
+    // Only the child holds the write ends now, so each read end ends when the child (and
+    // anything it left running with those streams) is done.
+    outWrite.reset();
+    errWrite.reset();
+
+    Result result;
+    std::system_error drainFailure(0, std::generic_category());
+    bool drained = true;
+    try {
+        drain(outRead, errRead, result.standardOutput, result.standardError);
+    } catch (const std::system_error& error) {
+        drainFailure = error;
+        drained = false;
+    }
+    outRead.reset();
+    errRead.reset();
+
+    // Reap exactly our own child, also when draining failed, so that it never stays a zombie.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throwErrno(errno, "waitpid");
+        }
+    }
+    if (!drained) {
+        throw drainFailure;
+    }
+    result.waitStatus = status;
+    return result;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,191 @@
+#include "services/SystemCommand.h"
+
+#include <system_error>
+
+#include "services/ChildProcess.h"
+#include "services/ErrorText.h"
+
+namespace tidewell {
+
+namespace {
+
+// Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off
+// sequence at the end.
+bool isValidUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) {
+                low = 0xA0;  // overlong
+            } else if (lead == 0xED) {
+                high = 0x9F;  // surrogates
+            }
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) {
+                low = 0x90;  // overlong
+            } else if (lead == 0xF4) {
+                high = 0x8F;  // above U+10FFFF
+            }
+        } else {
+            return false;
+        }
+        if (size - i < length) {
+            return false;
+        }
+        if (bytes[i + 1] < low || bytes[i + 1] > high) {
+            return false;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string decodedText(std::string bytes)
+{
+    if (!isValidUtf8(bytes)) {
+        return {};
+    }
+    return bytes;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+SystemCommand::CommandError::CommandError(Case errorCase, std::string text)
+    : case_(errorCase), text_(std::move(text))
+{
+    what_ = textForm();
+}
+
+SystemCommand::CommandError SystemCommand::CommandError::executionFailed(std::string text)
+{
+    return CommandError(Case::executionFailed, std::move(text));
+}
+
+SystemCommand::CommandError SystemCommand::CommandError::permissionDenied()
+{
+    return CommandError(Case::permissionDenied, {});
+}
+
+SystemCommand::CommandError SystemCommand::CommandError::commandNotFound()
+{
+    return CommandError(Case::commandNotFound, {});
+}
+
+std::string SystemCommand::CommandError::textForm() const
+{
+    switch (case_) {
+    case Case::executionFailed: return errorTextForm("executionFailed", text_);
+    case Case::permissionDenied: return errorTextForm("permissionDenied");
+    case Case::commandNotFound: return errorTextForm("commandNotFound");
+    }
+    return {};
+}
+
+std::string SystemCommand::CommandError::description() const
+{
+    switch (case_) {
+    case Case::executionFailed: {
+        const std::string_view message = trimmed(text_);
+        return message.empty() ? std::string("The command failed.") : std::string(message);
+    }
+    case Case::permissionDenied: return "Permission denied.";
+    case Case::commandNotFound: return "Command not found.";
+    }
+    return {};
+}
+
+const char* SystemCommand::CommandError::what() const noexcept
+{
+    return what_.c_str();
+}
+
+std::string SystemCommand::execute(const std::string& command, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv;
+    std::string program;
+    if (command == "/bin/sh" || command == "/bin/bash") {
+        program = command;
+        argv.reserve(arguments.size() + 1);
+        argv.push_back(command);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+    } else {
+        // The script is handed to the shell as written: the shell splits, expands and finds
+        // the program on the inherited PATH.
+        std::string script = command;
+        for (const auto& argument : arguments) {
+            script += ' ';
+            script += argument;
+        }
+        program = "/bin/bash";
+        argv = {program, "-c", std::move(script)};
+    }
+
+    ChildProcess::Result result;
+    try {
+        result = ChildProcess::run(program, argv);
+    } catch (const std::system_error& error) {
+        throw CommandError::executionFailed(error.code().message());
+    }
+
+    if (result.succeeded()) {
+        return decodedText(std::move(result.standardOutput));
+    }
+    const std::string errorText = decodedText(std::move(result.standardError));
+    if (errorText.find("Permission denied") != std::string::npos) {
+        throw CommandError::permissionDenied();
+    }
+    if (errorText.find("command not found") != std::string::npos) {
+        throw CommandError::commandNotFound();
+    }
+    throw CommandError::executionFailed(errorText);
+}
+
+std::vector<std::string> SystemCommand::splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            lines.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace tidewell

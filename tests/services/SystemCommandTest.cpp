@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "services/ChildProcess.h"
+#include "services/SystemCommand.h"
+#include "support/TestSupport.h"
+
+namespace tidewell {
+namespace {
+
+using CommandError = SystemCommand::CommandError;
+using Case = CommandError::Case;
+
+// Runs the command and returns the error it throws; fails the test when it succeeds.
+CommandError errorOf(const std::string& command, const std::vector<std::string>& arguments = {})
+{
+    try {
+        const std::string output = SystemCommand::execute(command, arguments);
+        ADD_FAILURE() << command << " succeeded with: " << output;
+    } catch (const CommandError& error) {
+        return error;
+    }
+    return CommandError::executionFailed("<no error>");
+}
+
+// A folder first on PATH holding `name`, a fake program that prints each argument it got
+// on a line of its own between brackets.
+class FakeProgramOnPath {
+public:
+    explicit FakeProgramOnPath(const std::string& name)
+        : path_("PATH", dir_.path().string() + ":" + std::getenv("PATH"))
+    {
+        test::writeExecutable(dir_ / name, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+    }
+
+private:
+    test::TempDir dir_;
+    test::ScopedEnv path_;
+};
+
+TEST(SystemCommandLine, OtherCommandsRunAsOneBashScript)
+{
+    FakeProgramOnPath lsof("lsof");
+    FakeProgramOnPath ps("ps");
+    EXPECT_EQ(SystemCommand::execute("lsof", {"-iTCP", "-sTCP:LISTEN", "-n", "-P"}),
+              "[-iTCP]\n[-sTCP:LISTEN]\n[-n]\n[-P]\n");
+    EXPECT_EQ(SystemCommand::execute("ps", {"-p", "42", "-o", "comm="}), "[-p]\n[42]\n[-o]\n[comm=]\n");
+    // Nothing is quoted: the shell splits an argument holding a space and expands the rest.
+    EXPECT_EQ(SystemCommand::execute("ps", {"a b"}), "[a]\n[b]\n");
+    EXPECT_EQ(SystemCommand::execute("ps", {"$((6*7))", "'x y'"}), "[42]\n[x y]\n");
+    EXPECT_EQ(SystemCommand::execute("ps"), "");
+}
+
+TEST(SystemCommandLine, ScriptIsCommandAndArgumentsJoinedBySingleSpaces)
+{
+    // bash keeps the text given to -c in BASH_EXECUTION_STRING; $0 and $# show that nothing
+    // follows the script.
+    const std::string alone = "printf '%s|%s|%s' \"$0\" \"$#\" \"$BASH_EXECUTION_STRING\"";
+    EXPECT_EQ(SystemCommand::execute(alone), "/bin/bash|0|" + alone);
+
+    EXPECT_EQ(SystemCommand::execute("printf", {"%s", "\"$BASH_EXECUTION_STRING\""}),
+              "printf %s \"$BASH_EXECUTION_STRING\"");
+    EXPECT_EQ(SystemCommand::execute("printf", {"%s", "", "\"$BASH_EXECUTION_STRING\""}),
+              "printf %s  \"$BASH_EXECUTION_STRING\"");
+}
+
+TEST(SystemCommandLine, BinShAndBinBashRunDirectlyWithArgumentsUnchanged)
+{
+    const std::string script = "printf '[%s]' \"$0\" \"$@\"";
+    EXPECT_EQ(SystemCommand::execute("/bin/bash", {"-c", script, "zero", "a b", "$HOME", ""}),
+              "[zero][a b][$HOME][]");
+    EXPECT_EQ(SystemCommand::execute("/bin/sh", {"-c", script, "zero", "a b"}), "[zero][a b]");
+    // A login shell with -c, as the container lookup uses it: the third argument is one word.
+    EXPECT_EQ(SystemCommand::execute("/bin/bash", {"-l", "-c", "printf '%s' \"$BASH_EXECUTION_STRING\""}),
+              "printf '%s' \"$BASH_EXECUTION_STRING\"");
+}
+
+TEST(SystemCommandLine, DirectChoiceIsExactAndCaseSensitive)
+{
+    // Anything but the two exact texts becomes a script, which here names no program.
+    for (const std::string command : {"/bin/Bash", "/BIN/SH", "/bin/bash2"}) {
+        const CommandError error = errorOf(command, {"-c", "true"});
+        EXPECT_EQ(error.errorCase(), Case::executionFailed) << command;
+        EXPECT_NE(error.text().find("No such file or directory"), std::string::npos) << error.text();
+    }
+}
+
+TEST(SystemCommandRun, InheritsEnvironmentAndWorkingDirectory)
+{
+    test::ScopedEnv probe("TIDEWELL_RUNNER_PROBE", "from the parent");
+    EXPECT_EQ(SystemCommand::execute("printf '%s' \"$TIDEWELL_RUNNER_PROBE\""), "from the parent");
+    EXPECT_EQ(SystemCommand::execute("pwd"), std::filesystem::current_path().string() + "\n");
+}
+
+TEST(SystemCommandRun, SuccessGivesStandardOutputUntrimmedAndIgnoresStandardError)
+{
+    EXPECT_EQ(SystemCommand::execute("printf '  out \\n\\n'; echo err >&2"), "  out \n\n");
+    EXPECT_EQ(SystemCommand::execute("echo only errors >&2"), "");
+    EXPECT_EQ(SystemCommand::execute("true"), "");
+}
+
+TEST(SystemCommandRun, DrainsLargeOutputOnBothStreamsAtOnce)
+{
+    // Standard error is filled first: a runner that read the streams one after the other
+    // would leave the child blocked on a full pipe.
+    const std::string script =
+        "head -c 700000 /dev/zero | tr '\\0' e >&2; head -c 900000 /dev/zero | tr '\\0' o; "
+        "head -c 300000 /dev/zero | tr '\\0' E >&2";
+    const std::string output = SystemCommand::execute(script);
+    EXPECT_EQ(output, std::string(900000, 'o'));
+
+    const CommandError error = errorOf(script + "; exit 4");
+    EXPECT_EQ(error.errorCase(), Case::executionFailed);
+    EXPECT_EQ(error.text(), std::string(700000, 'e') + std::string(300000, 'E'));
+}
+
+TEST(SystemCommandRun, FailureIsClassifiedFromStandardErrorInOrder)
+{
+    struct ErrorCase {
+        std::string script;
+        Case expected;
+        std::string text;
+    };
+    const ErrorCase cases[] = {
+        {"exit 1", Case::executionFailed, ""},
+        {"echo output; exit 1", Case::executionFailed, ""},
+        {"echo 'lsof: bad option' >&2; exit 1", Case::executionFailed, "lsof: bad option\n"},
+        {"echo 'open: Permission denied' >&2; exit 1", Case::permissionDenied, ""},
+        {"echo 'x: command not found' >&2; exit 127", Case::commandNotFound, ""},
+        {"echo 'command not found, Permission denied' >&2; exit 2", Case::permissionDenied, ""},
+        {"echo 'permission denied' >&2; exit 1", Case::executionFailed, "permission denied\n"},
+        {"echo 'Command Not Found' >&2; exit 1", Case::executionFailed, "Command Not Found\n"},
+        {"kill -9 $$", Case::executionFailed, ""},
+        {"echo 'died' >&2; kill -TERM $$", Case::executionFailed, "died\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandError error = errorOf(c.script);
+        EXPECT_EQ(error.errorCase(), c.expected) << c.script;
+        EXPECT_EQ(error.text(), c.text) << c.script;
+    }
+    // A real missing program, found through bash's own message.
+    EXPECT_EQ(errorOf("tidewell-no-such-program-xyz").errorCase(), Case::commandNotFound);
+}
+
+TEST(SystemCommandRun, InvalidUtf8StreamBecomesEmptyText)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"printf 'caf\\303\\251 \\342\\202\\254 \\360\\237\\230\\200'", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"printf 'a\\000b'", std::string("a\0b", 3)},
+        {"printf 'ok\\377'", ""},
+        {"printf '\\300\\200'", ""},           // overlong NUL
+        {"printf '\\355\\240\\200'", ""},      // surrogate
+        {"printf '\\364\\220\\200\\200'", ""}, // above U+10FFFF
+        {"printf 'cut \\342\\202'", ""},       // sequence cut off at the end
+        {"printf '\\200'", ""},                // lone continuation byte
+    };
+    for (const auto& [script, expected] : cases) {
+        EXPECT_EQ(SystemCommand::execute(script), expected) << script;
+    }
+    // On failure too: the undecodable error text is empty, so it is not classified further.
+    const CommandError error = errorOf("printf 'Permission denied \\377' >&2; exit 1");
+    EXPECT_EQ(error.errorCase(), Case::executionFailed);
+    EXPECT_EQ(error.text(), "");
+}
+
+TEST(SystemCommandRun, StartFailureIsExecutionFailedWithTheSystemsDescription)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const CommandError error = errorOf("true");
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(error.errorCase(), Case::executionFailed);
+    EXPECT_EQ(error.text(), std::generic_category().message(EMFILE));
+}
+
+TEST(ChildProcess, ProgramThatCannotStartThrowsSystemError)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "not-executable", "#!/bin/sh\necho hi\n");
+    const std::pair<std::string, int> cases[] = {
+        {"/nonexistent/tidewell-program", ENOENT},
+        {(dir / "not-executable").string(), EACCES},
+    };
+    for (const auto& [program, code] : cases) {
+        try {
+            ChildProcess::run(program, {program});
+            ADD_FAILURE() << program << " started";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code().value(), code) << program;
+        }
+    }
+}
+
+TEST(SystemCommandRun, NoDescriptorOfTheCallerReachesTheChild)
+{
+    // Neither close-on-exec nor 0-2: only closing everything above 2 keeps it out.
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    const std::string listing = SystemCommand::execute("ls /proc/$$/fd; true");
+    ::close(leaky);
+    EXPECT_EQ(listing, "0\n1\n2\n");
+}
+
+TEST(SystemCommandRun, ManyThreadsAtOnce)
+{
+    constexpr int threads = 16;
+    constexpr int rounds = 5;
+    std::vector<std::string> problems(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &problems] {
+            for (int r = 0; r < rounds; ++r) {
+                const std::string tag = std::to_string(t) + "-" + std::to_string(r);
+                try {
+                    const std::string output =
+                        SystemCommand::execute("printf", {"'%s\\n'", tag, "; echo noise >&2; seq 1 2000 | wc -l"});
+                    if (output != tag + "\n2000\n") {
+                        problems[t] += "wrong output for " + tag + ": " + output + "\n";
+                    }
+                    const CommandError error = errorOf("echo " + tag + " >&2; exit 3");
+                    if (error.text() != tag + "\n") {
+                        problems[t] += "wrong error for " + tag + ": " + error.text() + "\n";
+                    }
+                } catch (const std::exception& e) {
+                    problems[t] += std::string("threw: ") + e.what() + "\n";
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    for (const auto& problem : problems) {
+        EXPECT_EQ(problem, "");
+    }
+}
+
+TEST(SystemCommandSplitLines, CutsAtLineFeedsAndDropsEmptyPieces)
+{
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"a\n\nb\n", {"a", "b"}},
+        {"", {}},
+        {"\n\n\n", {}},
+        {"  spaced  \n", {"  spaced  "}},
+        {"no feed", {"no feed"}},
+        {"\nfirst\r\nsecond", {"first\r", "second"}},
+    };
+    for (const auto& [text, lines] : cases) {
+        EXPECT_EQ(SystemCommand::splitLines(text), lines) << text;
+    }
+}
+
+TEST(CommandErrorText, TextFormDescriptionAndWhat)
+{
+    const CommandError failed = CommandError::executionFailed("lsof: \"x\" failed\n");
+    EXPECT_EQ(failed.textForm(), "executionFailed(\"lsof: \\\"x\\\" failed\\n\")");
+    EXPECT_STREQ(failed.what(), failed.textForm().c_str());
+    EXPECT_EQ(failed.description(), "lsof: \"x\" failed");
+
+    EXPECT_EQ(CommandError::executionFailed("").textForm(), "executionFailed(\"\")");
+    EXPECT_EQ(CommandError::executionFailed(" \n").description(), "The command failed.");
+    EXPECT_EQ(CommandError::permissionDenied().textForm(), "permissionDenied");
+    EXPECT_EQ(CommandError::permissionDenied().description(), "Permission denied.");
+    EXPECT_EQ(CommandError::commandNotFound().textForm(), "commandNotFound");
+    EXPECT_EQ(CommandError::commandNotFound().description(), "Command not found.");
+    EXPECT_STREQ(CommandError::commandNotFound().what(), "commandNotFound");
+}
+
+}  // namespace
+}  // namespace tidewell
