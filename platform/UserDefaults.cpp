@@ -1,0 +1,157 @@
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace tidewell {
+
+// Storage format
+// --------------
+// QSettings' INI format loses value types on Linux: a Boolean comes back as the text "true", so
+// a flag could not be told from a text that happens to read "true". The store therefore uses a
+// QSettings format of its own that keeps JSON types, in `<XDG config>/Tidewell/Tidewell.json`:
+//
+//     {
+//         "favorites": { "data": "WzgwLDQ0M10=" },
+//         "showDockIcon": false
+//     }
+//
+// - a Boolean is a JSON true/false;
+// - data (bytes) is an object with the single member "data" holding the bytes in base64;
+// - anything else found in the file (text, numbers, other objects, arrays) is kept as it is and
+//   written back unchanged, but reads as neither a Boolean nor data.
+//
+// QSettings writes the file through QSaveFile (a temporary file renamed into place), so a crash
+// never leaves half a file. A file that is not a JSON object reads as an empty store; the next
+// write replaces it.
+
+namespace {
+
+const QString dataTag = QStringLiteral("data");
+
+QVariant variantFromJson(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.size() == 1 && object.contains(dataTag) && object.value(dataTag).isString()) {
+            const auto decoded = QByteArray::fromBase64Encoding(object.value(dataTag).toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded) {
+                return QVariant(decoded.decoded);
+            }
+        }
+    }
+    // Booleans stay Booleans, text stays text; everything else keeps its JSON shape.
+    return value.toVariant();
+}
+
+QJsonValue jsonFromVariant(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    }
+    return QJsonValue::fromVariant(value);
+}
+
+bool readJsonSettings(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    // A damaged file (or one that is not an object) reads as empty rather than as a failure:
+    // QSettings would otherwise report a format error for the rest of the run.
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return true;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        map.insert(it.key(), variantFromJson(it.value()));
+    }
+    return true;
+}
+
+bool writeJsonSettings(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        object.insert(it.key(), jsonFromVariant(it.value()));
+    }
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return device.write(bytes) == bytes.size();
+}
+
+QSettings::Format jsonFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readJsonSettings, writeJsonSettings);
+    return format;
+}
+
+// `<XDG config>/Tidewell/Tidewell.json`, looked up afresh for each store so that it follows
+// XDG_CONFIG_HOME (QSettings' own lookup of the user folder is made once per process).
+QString standardFilePath()
+{
+    QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (configDirectory.isEmpty()) {
+        configDirectory = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return configDirectory + QStringLiteral("/Tidewell/Tidewell.json");
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults()
+    : UserDefaults(standardFilePath())
+{
+}
+
+UserDefaults::UserDefaults(const QString& filePath)
+    : settings_(std::make_unique<QSettings>(filePath, jsonFormat()))
+{
+    settings_->setAtomicSyncRequired(true);
+}
+
+UserDefaults::~UserDefaults() = default;
+
+// Every read first syncs, so a change made to the file by another process is seen, and every
+// write syncs at once, so nothing waits in memory for the end of the run.
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const
+{
+    settings_->sync();
+    const QVariant value = settings_->value(key);
+    if (value.typeId() != QMetaType::Bool) {
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
+    settings_->sync();
+    const QVariant value = settings_->value(key);
+    if (value.typeId() != QMetaType::QByteArray) {
+        return std::nullopt;
+    }
+    return value.toByteArray();
+}
+
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+}  // namespace tidewell
