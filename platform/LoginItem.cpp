@@ -1,0 +1,359 @@
+#include "platform/LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tidewell {
+
+// The login item is the XDG autostart entry `<autostart folder>/tidewell.desktop`: a desktop
+// entry that session managers (GNOME, KDE, Xfce, LXQt, ...) start at login. Its status:
+//
+// - notRegistered:    there is no file (and no link) at the entry's path.
+// - enabled:          the file is a readable desktop entry of type Application whose Exec starts
+//                     this program, which exists and is executable, and the desktop has not
+//                     switched it off.
+// - requiresApproval: our entry as above, but switched off by the desktop (`Hidden=true`, which
+//                     KDE writes, or `X-GNOME-Autostart-enabled=false`, which GNOME writes): it
+//                     stays in place yet nothing starts until it is enabled again.
+// - notFound:         something is at the entry's path but cannot start this program: it cannot
+//                     be read, is no desktop entry of type Application, has no Exec, its program
+//                     no longer exists (e.g. the application was moved or removed) or is another
+//                     program. Registering writes a fresh entry over it; unregistering removes it.
+//
+// A broken entry wins over a switched-off one: an entry that is both reads as notFound.
+
+namespace {
+
+const QString entryFileName = QStringLiteral("tidewell.desktop");
+
+QString defaultAutostartDirectory()
+{
+    QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (configDirectory.isEmpty()) {
+        configDirectory = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return configDirectory + QStringLiteral("/autostart");
+}
+
+// --- Writing Exec -----------------------------------------------------------------------------
+
+// One argument of an Exec key: quoted in double quotes when it holds a reserved character (with
+// `"`, `` ` ``, `$` and `\` escaped by a backslash inside the quotes), and every `%` doubled, so
+// that it is not taken for a field code.
+QString execArgument(const QString& argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    static const QString escapedInQuotes = QStringLiteral("\"`$\\");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument) {
+        if (reserved.contains(c)) {
+            needsQuotes = true;
+            break;
+        }
+    }
+    QString result;
+    if (needsQuotes) {
+        result += u'"';
+        for (const QChar c : argument) {
+            if (escapedInQuotes.contains(c)) {
+                result += u'\\';
+            }
+            result += c;
+        }
+        result += u'"';
+    } else {
+        result = argument;
+    }
+    result.replace(u'%', QStringLiteral("%%"));
+    return result;
+}
+
+// A value of type string as written in a desktop file: backslash, newline, tab and carriage
+// return become `\\`, `\n`, `\t` and `\r`.
+QString escapeStringValue(const QString& value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'\\': result += QStringLiteral("\\\\"); break;
+        case u'\n': result += QStringLiteral("\\n"); break;
+        case u'\t': result += QStringLiteral("\\t"); break;
+        case u'\r': result += QStringLiteral("\\r"); break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+QByteArray entryContent(const QString& programPath)
+{
+    const QString text = QStringLiteral(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Version=1.5\n"
+        "Name=Tidewell\n"
+        "Comment=Which processes listen on which TCP ports\n"
+        "Exec=%1\n"
+        "Icon=tidewell\n"
+        "Terminal=false\n"
+        "StartupNotify=false\n"
+        "Hidden=false\n"
+        "X-GNOME-Autostart-enabled=true\n"
+        "X-GNOME-Autostart-Delay=5\n"
+        "X-KDE-autostart-after=panel\n"
+        "X-LXQt-Need-Tray=true\n")
+        .arg(escapeStringValue(execArgument(programPath)));
+    return text.toUtf8();
+}
+
+// --- Reading an entry -------------------------------------------------------------------------
+
+QString unescapeStringValue(const QString& value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != u'\\' || i + 1 == value.size()) {
+            result += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case u's': result += u' '; break;
+        case u'n': result += u'\n'; break;
+        case u't': result += u'\t'; break;
+        case u'r': result += u'\r'; break;
+        case u'\\': result += u'\\'; break;
+        default: result += c; result += next; break;  // not an escape: keep it as it stands
+        }
+    }
+    return result;
+}
+
+// The keys of the [Desktop Entry] group (unlocalised keys only; the first of a repeated key
+// wins). Empty when the text has no such group.
+QHash<QString, QString> desktopEntryKeys(const QString& text)
+{
+    QHash<QString, QString> keys;
+    bool inEntryGroup = false;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#')) {
+            continue;
+        }
+        if (trimmed.startsWith(u'[')) {
+            inEntryGroup = trimmed == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntryGroup) {
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) {
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        if (key.contains(u'[') || keys.contains(key)) {
+            continue;
+        }
+        keys.insert(key, line.mid(equals + 1).trimmed());
+    }
+    return keys;
+}
+
+// Splits an unescaped Exec value into arguments: double-quoted arguments with `\"`, `` \` ``,
+// `\$` and `\\` inside; `%%` stands for `%`, other field codes expand to nothing here.
+QStringList execArguments(const QString& exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    const auto finish = [&] {
+        if (!inArgument) {
+            return;
+        }
+        QString expanded;
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (current.at(i) == u'%' && i + 1 < current.size()) {
+                if (current.at(++i) == u'%') {
+                    expanded += u'%';
+                }
+                continue;
+            }
+            expanded += current.at(i);
+        }
+        arguments.append(expanded);
+        current.clear();
+        inArgument = false;
+    };
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+            } else if (c == u'\\' && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec.at(i + 1))) {
+                current += exec.at(++i);
+            } else {
+                current += c;
+            }
+        } else if (c == u' ' || c == u'\t' || c == u'\n') {
+            finish();
+        } else if (c == u'"') {
+            quoted = true;
+            inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    finish();
+    return arguments;
+}
+
+bool isTrue(const QString& value)
+{
+    return value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool isFalse(const QString& value)
+{
+    return value.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0;
+}
+
+// The same executable file, after following links.
+bool isProgram(const QString& candidate, const QString& programPath)
+{
+    QString resolved = candidate;
+    if (!QFileInfo(resolved).isAbsolute()) {
+        resolved = QStandardPaths::findExecutable(candidate);
+    }
+    const QFileInfo info(resolved);
+    if (resolved.isEmpty() || !info.isFile() || !info.isExecutable()) {
+        return false;
+    }
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(programPath).canonicalFilePath();
+}
+
+// Creates `directory` and its parents; on failure a readable reason.
+bool makeDirectory(const QString& directory, QString* reason)
+{
+    const QFileInfo info(directory);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || info.isSymLink()) {
+        *reason = QStringLiteral("a file of that name is in the way");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(directory).toStdString()), error);
+    if (error) {
+        *reason = QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+void setError(QString* errorMessage, const QString& text)
+{
+    if (errorMessage != nullptr) {
+        *errorMessage = text;
+    }
+}
+
+}  // namespace
+
+LoginItem::LoginItem()
+    : LoginItem(defaultAutostartDirectory(), QCoreApplication::applicationFilePath())
+{
+}
+
+LoginItem::LoginItem(QString autostartDirectory, QString programPath)
+    : autostartDirectory_(std::move(autostartDirectory))
+    , programPath_(std::move(programPath))
+{
+}
+
+QString LoginItem::entryPath() const
+{
+    return autostartDirectory_ + u'/' + entryFileName;
+}
+
+LoginItem::Status LoginItem::status() const
+{
+    const QFileInfo info(entryPath());
+    if (!info.exists() && !info.isSymLink()) {
+        return Status::notRegistered;
+    }
+    QFile file(entryPath());
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        return Status::notFound;
+    }
+    const QHash<QString, QString> keys = desktopEntryKeys(QString::fromUtf8(file.readAll()));
+    if (keys.value(QStringLiteral("Type")) != QStringLiteral("Application")) {
+        return Status::notFound;
+    }
+    const QStringList arguments = execArguments(unescapeStringValue(keys.value(QStringLiteral("Exec"))));
+    if (arguments.isEmpty() || !isProgram(arguments.first(), programPath_)) {
+        return Status::notFound;
+    }
+    if (isTrue(keys.value(QStringLiteral("Hidden"))) ||
+        isFalse(keys.value(QStringLiteral("X-GNOME-Autostart-enabled")))) {
+        return Status::requiresApproval;
+    }
+    return Status::enabled;
+}
+
+bool LoginItem::registerItem(QString* errorMessage)
+{
+    QString reason;
+    if (!makeDirectory(autostartDirectory_, &reason)) {
+        setError(errorMessage, QStringLiteral("Cannot create the folder %1: %2").arg(autostartDirectory_, reason));
+        return false;
+    }
+    // Always a fresh entry, also over one the desktop has switched off or that is broken.
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));
+        return false;
+    }
+    const QByteArray content = entryContent(programPath_);
+    if (file.write(content) != content.size() || !file.commit()) {
+        setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool LoginItem::unregisterItem(QString* errorMessage)
+{
+    const QFileInfo info(entryPath());
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    QFile file(entryPath());
+    if (!file.remove()) {
+        setError(errorMessage, QStringLiteral("Cannot remove %1: %2").arg(entryPath(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tidewell
