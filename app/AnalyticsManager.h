@@ -9,6 +9,8 @@
 
 namespace tidewell {
 
+class Bundle;
+
 // Parameters of a usage event: text keys to values of four kinds (QString, qint64, double, bool).
 using AnalyticsParameters = QVariantMap;
 
@@ -31,7 +33,13 @@ public:
     static void logSettingsChanged(const QString& settingName, const QVariant& value);
     static void logVersionCheck(const QString& currentVersion, const std::optional<QString>& latestVersion,
                                 bool updateAvailable);
+    // Sets "os_version", then "app_version" and "current_version" (when the bundle holds a
+    // version text), then "build_number" (when it holds a build number text).
     static void setDefaultUserProperties();
+    static void setDefaultUserProperties(const Bundle& bundle);
+
+    // The unqualified name of the dynamic type of `error` ("CommandError").
+    static QString errorTypeName(const std::exception& error);
 };
 
 }  // namespace tidewell

@@ -1,0 +1,152 @@
+#include "platform/AnalyticsClientFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <utility>
+
+namespace tidewell {
+
+namespace {
+
+QJsonObject textObject(const QMap<QString, QString>& values)
+{
+    QJsonObject object;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    return object;
+}
+
+}  // namespace
+
+AnalyticsClientFile::AnalyticsClientFile() : AnalyticsClientFile(standardFolder()) {}
+
+AnalyticsClientFile::AnalyticsClientFile(QString folder, qint64 sizeCap)
+    : folder_(std::move(folder)), sizeCap_(sizeCap), worker_([this] { run(); })
+{
+}
+
+AnalyticsClientFile::~AnalyticsClientFile()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+QString AnalyticsClientFile::standardFolder()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // Relative values are to be ignored, as for every XDG base directory.
+    if (!state.isEmpty() && QDir::isAbsolutePath(state)) {
+        return QDir(state).filePath(QStringLiteral("Tidewell"));
+    }
+    return QDir(QDir::homePath()).filePath(QStringLiteral(".local/state/Tidewell"));
+}
+
+QString AnalyticsClientFile::filePath() const
+{
+    return QDir(folder_).filePath(fileName);
+}
+
+QString AnalyticsClientFile::backupFilePath() const
+{
+    return filePath() + QStringLiteral(".1");
+}
+
+void AnalyticsClientFile::configure()
+{
+    // The folder is made on the worker before each write; nothing else to set up.
+}
+
+void AnalyticsClientFile::setCollectionEnabled(bool enabled)
+{
+    collectionEnabled_ = enabled;
+}
+
+void AnalyticsClientFile::setUserProperty(const QString& name, const QString& value)
+{
+    userProperties_.insert(name, value);
+}
+
+void AnalyticsClientFile::logEvent(const QString& name, const std::optional<QVariantMap>& parameters)
+{
+    if (!collectionEnabled_) {
+        return;
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("time"),
+                  QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    object.insert(QStringLiteral("event"), name);
+    if (parameters) {
+        object.insert(QStringLiteral("parameters"), QJsonObject::fromVariantMap(*parameters));
+    }
+    object.insert(QStringLiteral("user_properties"), textObject(userProperties_));
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(line));
+        ++queued_;
+    }
+    wake_.notify_one();
+}
+
+void AnalyticsClientFile::flush()
+{
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = queued_;
+    drained_.wait(lock, [&] { return written_ >= target; });
+}
+
+void AnalyticsClientFile::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            return;  // stopping, and everything is written
+        }
+        QByteArray line = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        write(line);
+        lock.lock();
+        ++written_;
+        drained_.notify_all();
+    }
+}
+
+void AnalyticsClientFile::write(const QByteArray& line)
+{
+    if (line.size() > sizeCap_) {
+        return;  // would never fit under the cap
+    }
+    if (!QDir().mkpath(folder_)) {
+        return;
+    }
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (info.exists() && info.size() + line.size() > sizeCap_) {
+        QFile::remove(backupFilePath());
+        if (!QFile::rename(path, backupFilePath())) {
+            QFile::remove(path);  // keep the cap even when the backup cannot be made
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return;
+    }
+    // One write call per line, so a line is never split by a concurrent writer.
+    file.write(line);
+}
+
+}  // namespace tidewell

@@ -1,0 +1,235 @@
+#include "platform/AnalyticsClient.h"
+#include "platform/AnalyticsClientFile.h"
+
+#include "support/RecordingAnalyticsClient.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <memory>
+
+namespace tidewell {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+QString qpath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Every line of the file parsed as a JSON object; a line that is not one fails the test.
+std::vector<QJsonObject> jsonLines(const QString& path)
+{
+    QFile file(path);
+    std::vector<QJsonObject> objects;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return objects;
+    }
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.isEmpty() || content.endsWith('\n'));
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        objects.push_back(document.object());
+    }
+    return objects;
+}
+
+TEST(AnalyticsClientShared, InstallReplacesAndRestoresTheProcessWideClient)
+{
+    const auto before = AnalyticsClient::shared();
+    ASSERT_NE(before, nullptr);
+    {
+        test::ScopedRecordingAnalytics analytics;
+        EXPECT_EQ(AnalyticsClient::shared().get(), &analytics.client());
+        AnalyticsClient::shared()->logEvent("app_open");
+        EXPECT_EQ(analytics->events, (std::vector<test::RecordedEvent>{{"app_open", std::nullopt}}));
+    }
+    EXPECT_EQ(AnalyticsClient::shared(), before);
+}
+
+TEST(AnalyticsClientShared, DefaultIsTheFileClient)
+{
+    const auto previous = AnalyticsClient::install(nullptr);
+    EXPECT_NE(dynamic_cast<AnalyticsClientFile*>(AnalyticsClient::shared().get()), nullptr);
+    AnalyticsClient::install(previous);
+}
+
+TEST(AnalyticsClientFileFolder, FollowsXdgStateHome)
+{
+    TempDir dir;
+    {
+        ScopedEnv state("XDG_STATE_HOME", dir.path().string());
+        EXPECT_EQ(AnalyticsClientFile::standardFolder(), QDir(qpath(dir.path())).filePath("Tidewell"));
+    }
+    {
+        ScopedEnv state("XDG_STATE_HOME", std::nullopt);
+        ScopedEnv home("HOME", dir.path().string());
+        EXPECT_EQ(AnalyticsClientFile::standardFolder(), QDir(qpath(dir.path())).filePath(".local/state/Tidewell"));
+    }
+    {
+        ScopedEnv state("XDG_STATE_HOME", "relative/state");
+        ScopedEnv home("HOME", dir.path().string());
+        EXPECT_EQ(AnalyticsClientFile::standardFolder(), QDir(qpath(dir.path())).filePath(".local/state/Tidewell"));
+    }
+}
+
+TEST(AnalyticsClientFileLines, EachEventIsOneJsonObjectWithParametersAndUserProperties)
+{
+    TempDir dir;
+    const QString folder = qpath(dir / "state/Tidewell");  // does not exist yet
+    AnalyticsClientFile client(folder);
+    client.configure();
+    client.setCollectionEnabled(true);
+    client.logEvent("app_open");
+    client.setUserProperty("app_version", "1.2.3");
+    client.setUserProperty("os_version", "Line \"one\"\nand two");
+    client.logEvent("click", QVariantMap{{"button_name", QString("quit \"now\"")},
+                                         {"big", qint64(9007199254740993)},
+                                         {"ratio", 0.25},
+                                         {"ok", false}});
+    client.flush();
+
+    const auto lines = jsonLines(client.filePath());
+    ASSERT_EQ(lines.size(), 2u);
+
+    EXPECT_EQ(lines[0]["event"].toString(), "app_open");
+    EXPECT_FALSE(lines[0].contains("parameters"));
+    EXPECT_TRUE(lines[0]["user_properties"].toObject().isEmpty());
+    EXPECT_TRUE(QDateTime::fromString(lines[0]["time"].toString(), Qt::ISODateWithMs).isValid());
+
+    EXPECT_EQ(lines[1]["event"].toString(), "click");
+    const QJsonObject parameters = lines[1]["parameters"].toObject();
+    EXPECT_EQ(parameters["button_name"].toString(), "quit \"now\"");
+    EXPECT_EQ(parameters["big"].toInteger(), 9007199254740993);
+    EXPECT_EQ(parameters["ratio"].toDouble(), 0.25);
+    EXPECT_TRUE(parameters["ok"].isBool());
+    EXPECT_EQ(lines[1]["user_properties"].toObject(),
+              (QJsonObject{{"app_version", "1.2.3"}, {"os_version", "Line \"one\"\nand two"}}));
+}
+
+TEST(AnalyticsClientFileLines, KeepTheOrderOfManyEvents)
+{
+    TempDir dir;
+    AnalyticsClientFile client(qpath(dir.path()));
+    for (int i = 0; i < 500; ++i) {
+        client.logEvent("e", QVariantMap{{"n", qint64(i)}});
+    }
+    client.flush();
+    const auto lines = jsonLines(client.filePath());
+    ASSERT_EQ(lines.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(lines[i]["parameters"]["n"].toInteger(), i);
+    }
+}
+
+TEST(AnalyticsClientFileLines, DestroyingTheClientWritesWhatIsQueued)
+{
+    TempDir dir;
+    QString path;
+    {
+        AnalyticsClientFile client(qpath(dir.path()));
+        path = client.filePath();
+        for (int i = 0; i < 100; ++i) {
+            client.logEvent("e");
+        }
+    }
+    EXPECT_EQ(jsonLines(path).size(), 100u);
+}
+
+TEST(AnalyticsClientFileLines, DisabledCollectionKeepsNothing)
+{
+    TempDir dir;
+    AnalyticsClientFile client(qpath(dir.path()));
+    client.setCollectionEnabled(false);
+    client.logEvent("app_open");
+    client.setCollectionEnabled(true);
+    client.logEvent("popover_opened");
+    client.flush();
+    const auto lines = jsonLines(client.filePath());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["event"].toString(), "popover_opened");
+}
+
+TEST(AnalyticsClientFileCap, RotatesToOneBackupAndStaysUnderTheCap)
+{
+    TempDir dir;
+    const qint64 cap = 2000;
+    AnalyticsClientFile client(qpath(dir.path()), cap);
+    const int events = 200;
+    for (int i = 0; i < events; ++i) {
+        client.logEvent("scan", QVariantMap{{"n", qint64(i)}});
+    }
+    client.flush();
+
+    EXPECT_LE(QFileInfo(client.filePath()).size(), cap);
+    EXPECT_LE(QFileInfo(client.backupFilePath()).size(), cap);
+    EXPECT_GT(QFileInfo(client.backupFilePath()).size(), cap / 2);
+    EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files).size(), 2);
+
+    // The backup holds the lines just before the current file's, with nothing lost between.
+    const auto backup = jsonLines(client.backupFilePath());
+    const auto current = jsonLines(client.filePath());
+    ASSERT_FALSE(backup.empty());
+    ASSERT_FALSE(current.empty());
+    std::vector<qint64> numbers;
+    for (const auto* part : {&backup, &current}) {
+        for (const auto& line : *part) {
+            numbers.push_back(line["parameters"]["n"].toInteger());
+        }
+    }
+    EXPECT_EQ(numbers.back(), events - 1);
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+    }
+}
+
+TEST(AnalyticsClientFileCap, ALineLargerThanTheCapIsDropped)
+{
+    TempDir dir;
+    AnalyticsClientFile client(qpath(dir.path()), 300);
+    client.logEvent("small");
+    client.logEvent("large", QVariantMap{{"text", QString(400, QChar('x'))}});
+    client.logEvent("small");
+    client.flush();
+    const auto lines = jsonLines(client.filePath());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["event"].toString(), "small");
+}
+
+TEST(AnalyticsClientFileFailure, UnwritableFolderLosesEventsQuietly)
+{
+    TempDir dir;
+    // A folder that cannot be made: its parent is a regular file.
+    test::writeFile(dir / "plain-file", "x");
+    AnalyticsClientFile noFolder(qpath(dir / "plain-file/Tidewell"));
+    noFolder.logEvent("app_open");
+    noFolder.flush();
+    EXPECT_FALSE(QFileInfo::exists(noFolder.filePath()));
+
+    // A log file that cannot be opened for appending: a folder stands in its place.
+    const auto folder = dir / "state";
+    std::filesystem::create_directories(folder / AnalyticsClientFile::fileName.toStdString());
+    AnalyticsClientFile blocked(qpath(folder));
+    blocked.logEvent("app_open");
+    blocked.logEvent("popover_opened");
+    blocked.flush();
+    EXPECT_TRUE(QFileInfo(blocked.filePath()).isDir());
+}
+
+}  // namespace
+}  // namespace tidewell
