@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "services/RecordJson.h"
+
+namespace tidewell {
+namespace {
+
+using nlohmann::json;
+
+Port fullPort()
+{
+    Port port;
+    port.number = 8080;
+    port.address = "::1";
+    port.state = "LISTEN";
+    port.ipVersion = Port::IPVersion::ipv6;
+    ProcessInfo process;
+    process.pid = 4242;
+    process.name = "com.docker.backend";
+    process.path = "/usr/bin/com.docker.backend";
+    process.user = "dev";
+    process.command = "com.docke";
+    process.isSystemProcess = true;
+    process.dockerInfo = DockerInfo{"0123456789ab", "web", "nginx:1.25", "0.0.0.0:8080->80/tcp", true};
+    port.processInfo = process;
+    return port;
+}
+
+// Equality of the records looks at a few fields only; this compares every field.
+void expectSameFields(const Port& a, const Port& b)
+{
+    EXPECT_EQ(a.number, b.number);
+    EXPECT_EQ(a.address, b.address);
+    EXPECT_EQ(a.state, b.state);
+    EXPECT_EQ(a.ipVersion, b.ipVersion);
+    ASSERT_EQ(a.processInfo.has_value(), b.processInfo.has_value());
+    if (a.processInfo) {
+        const ProcessInfo& p = *a.processInfo;
+        const ProcessInfo& q = *b.processInfo;
+        EXPECT_EQ(p.pid, q.pid);
+        EXPECT_EQ(p.name, q.name);
+        EXPECT_EQ(p.path, q.path);
+        EXPECT_EQ(p.user, q.user);
+        EXPECT_EQ(p.command, q.command);
+        EXPECT_EQ(p.isSystemProcess, q.isSystemProcess);
+        EXPECT_EQ(p.dockerInfo, q.dockerInfo);
+    }
+}
+
+TEST(RecordJson, FullPortUsesFieldNamesAndRoundTrips)
+{
+    const Port port = fullPort();
+    const json written = port;
+    EXPECT_EQ(written, json::parse(R"({
+        "number": 8080, "address": "::1", "state": "LISTEN", "ipVersion": "IPv6",
+        "processInfo": {
+            "pid": 4242, "name": "com.docker.backend", "path": "/usr/bin/com.docker.backend",
+            "user": "dev", "command": "com.docke", "isSystemProcess": true,
+            "dockerInfo": {"containerID": "0123456789ab", "containerName": "web",
+                           "imageName": "nginx:1.25", "portMapping": "0.0.0.0:8080->80/tcp",
+                           "isOrbStack": true}}})"));
+    expectSameFields(json::parse(written.dump()).get<Port>(), port);
+}
+
+TEST(RecordJson, AbsentOptionalsAreLeftOutAndReadBackAbsent)
+{
+    Port port;
+    port.number = 5432;
+    port.address = "0.0.0.0";
+    port.state = "LISTEN";
+    EXPECT_EQ(json(port), json::parse(R"({"number":5432,"address":"0.0.0.0","state":"LISTEN","ipVersion":"IPv4"})"));
+    expectSameFields(json(port).get<Port>(), port);
+
+    ProcessInfo process;
+    process.pid = 7;
+    process.name = "postgres";
+    process.user = "postgres";
+    EXPECT_EQ(json(process), json::parse(R"({"pid":7,"name":"postgres","user":"postgres","isSystemProcess":false})"));
+    port.processInfo = process;
+    expectSameFields(json(port).get<Port>(), port);
+
+    DockerInfo container{"abc", "db", "postgres:16", std::nullopt, false};
+    EXPECT_FALSE(json(container).contains("portMapping"));
+    EXPECT_EQ(json(container).get<DockerInfo>(), container);
+    container.portMapping = "";
+    EXPECT_EQ(json(container)["portMapping"], "");
+    EXPECT_EQ(json(container).get<DockerInfo>(), container);
+
+    // null reads as absent, like a missing key.
+    const auto withNull = json::parse(R"({"pid":7,"name":"x","path":null,"user":"u","isSystemProcess":false})");
+    EXPECT_EQ(withNull.get<ProcessInfo>().path, std::nullopt);
+}
+
+TEST(RecordJson, IpVersionIsReadOnlyFromItsExactText)
+{
+    EXPECT_EQ(json("IPv4").get<Port::IPVersion>(), Port::IPVersion::ipv4);
+    EXPECT_EQ(json("IPv6").get<Port::IPVersion>(), Port::IPVersion::ipv6);
+    for (const json& wrong : {json("ipv4"), json("IPV6"), json("IPv4 "), json(""), json("v6")}) {
+        EXPECT_THROW(wrong.get<Port::IPVersion>(), std::invalid_argument) << wrong.dump();
+    }
+    for (const json& wrong : {json(0), json(1), json(nullptr), json::array()}) {
+        EXPECT_THROW(wrong.get<Port::IPVersion>(), json::exception) << wrong.dump();
+    }
+    json port = fullPort();
+    port["ipVersion"] = "ipv6";
+    EXPECT_THROW(port.get<Port>(), std::invalid_argument);
+}
+
+TEST(RecordJson, MissingOrMistypedRequiredFieldsThrow)
+{
+    const json good = fullPort();
+    for (const char* key : {"number", "address", "state", "ipVersion"}) {
+        json broken = good;
+        broken.erase(key);
+        EXPECT_ANY_THROW(broken.get<Port>()) << key;
+    }
+    for (const char* key : {"pid", "name", "user", "isSystemProcess"}) {
+        json broken = good;
+        broken["processInfo"].erase(key);
+        EXPECT_ANY_THROW(broken.get<Port>()) << key;
+    }
+    for (const char* key : {"containerID", "containerName", "imageName", "isOrbStack"}) {
+        json broken = good;
+        broken["processInfo"]["dockerInfo"].erase(key);
+        EXPECT_ANY_THROW(broken.get<Port>()) << key;
+    }
+    json wrongType = good;
+    wrongType["number"] = "8080";
+    EXPECT_THROW(wrongType.get<Port>(), json::exception);
+
+    json bigPid = good;
+    bigPid["processInfo"]["pid"] = 1LL << 40;
+    EXPECT_THROW(bigPid.get<Port>(), std::invalid_argument);
+    json negativePid = good;
+    negativePid["processInfo"]["pid"] = -5;
+    EXPECT_EQ(negativePid.get<Port>().processInfo->pid, -5);
+}
+
+}  // namespace
+}  // namespace tidewell
