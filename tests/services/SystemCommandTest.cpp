@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,15 +175,10 @@ TEST(SystemCommandRun, InvalidUtf8StreamBecomesEmptyText)
 
 TEST(SystemCommandRun, StartFailureIsExecutionFailedWithTheSystemsDescription)
 {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const CommandError error = errorOf("true");
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // One argument longer than the kernel takes for a single string: bash itself never starts.
+    const CommandError error = errorOf("true", {std::string(200000, 'x')});
     EXPECT_EQ(error.errorCase(), Case::executionFailed);
-    EXPECT_EQ(error.text(), std::generic_category().message(EMFILE));
+    EXPECT_EQ(error.text(), std::generic_category().message(E2BIG));
 }
 
 TEST(ChildProcess, ProgramThatCannotStartThrowsSystemError)
