@@ -1,0 +1,225 @@
+#include "app/VersionManager.h"
+
+#include "app/AnalyticsManager.h"
+#include "platform/Bundle.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace tidewell {
+
+namespace {
+
+// As long as a request may go without any data before it is given up.
+constexpr int kRequestTimeoutMs = 60'000;
+
+// A whole number in base 10: an optional single sign, then one or more ASCII digits, within
+// the range of qint64.
+std::optional<qint64> versionNumber(QStringView piece)
+{
+    bool negative = false;
+    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-')) {
+        negative = piece.front() == u'-';
+        piece = piece.mid(1);
+    }
+    if (piece.isEmpty()) {
+        return std::nullopt;
+    }
+    // Accumulated as a negative number, so that the lowest qint64 fits too.
+    qint64 value = 0;
+    for (const QChar c : piece) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        const int digit = c.unicode() - u'0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<qint64>::min()) {
+            return std::nullopt;
+        }
+        value = -value;
+    }
+    return value;
+}
+
+std::vector<qint64> versionNumbers(const QString& version)
+{
+    std::vector<qint64> numbers;
+    for (const QStringView piece : QStringView(version).split(u'.', Qt::SkipEmptyParts)) {
+        if (const auto number = versionNumber(piece)) {
+            numbers.push_back(*number);
+        }
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::optional<VersionInfo> VersionInfo::decode(const QByteArray& json, QString* error)
+{
+    const auto fail = [error](const QString& text) -> std::optional<VersionInfo> {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return fail(QStringLiteral("The answer is not valid JSON (%1 at offset %2).")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset));
+    }
+    if (!document.isObject()) {
+        return fail(QStringLiteral("The answer is not a JSON object."));
+    }
+    const QJsonObject object = document.object();
+    VersionInfo info;
+    const std::pair<QString, QString*> fields[] = {
+        {QStringLiteral("latest_version"), &info.latestVersion},
+        {QStringLiteral("recommend_version"), &info.recommendVersion},
+        {QStringLiteral("require_version"), &info.requireVersion},
+    };
+    for (const auto& [key, field] : fields) {
+        const auto it = object.constFind(key);
+        if (it == object.constEnd()) {
+            return fail(QStringLiteral("The answer has no \"%1\".").arg(key));
+        }
+        if (!it->isString()) {
+            return fail(QStringLiteral("The value of \"%1\" is not text.").arg(key));
+        }
+        *field = it->toString();
+    }
+    return info;
+}
+
+VersionManager::VersionManager(QObject* parent) : VersionManager(defaultAPIBaseURL(), Bundle::main(), parent) {}
+
+VersionManager::VersionManager(QString apiBaseURL, const Bundle& bundle, QObject* parent)
+    : QObject(parent),
+      apiBaseURL_(std::move(apiBaseURL)),
+      currentVersion_(bundle.infoString(Bundle::shortVersionStringKey).value_or(QStringLiteral("1.0.0"))),
+      network_(new QNetworkAccessManager(this))
+{
+}
+
+VersionManager::~VersionManager() = default;
+
+VersionManager& VersionManager::shared()
+{
+    static VersionManager* const instance = [] {
+        auto* manager = new VersionManager();
+        if (auto* app = QCoreApplication::instance(); app != nullptr && QThread::currentThread() != app->thread()) {
+            manager->moveToThread(app->thread());
+        }
+        return manager;
+    }();
+    return *instance;
+}
+
+QString VersionManager::defaultAPIBaseURL()
+{
+    return QStringLiteral(TIDEWELL_API_BASE_URL);
+}
+
+void VersionManager::checkForUpdates()
+{
+    setIsLoading(true);
+    setError(std::nullopt);
+
+    const QUrl url(apiBaseURL_ + QStringLiteral("/app/version"), QUrl::StrictMode);
+    if (!url.isValid()) {
+        setError(QStringLiteral("Invalid URL"));
+        setIsLoading(false);
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kRequestTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+}
+
+void VersionManager::finishCheck(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto failed = [](const QString& description) {
+        return QStringLiteral("Failed to check version: ") + description;
+    };
+
+    if (!status.isValid()) {
+        // No HTTP answer: either the request failed, or the address led somewhere else.
+        setError(reply->error() != QNetworkReply::NoError ? failed(reply->errorString())
+                                                          : QStringLiteral("Invalid response"));
+    } else if (const int code = status.toInt(); code != 200) {
+        setError(QStringLiteral("Server error (status: %1)").arg(code));
+    } else if (reply->error() != QNetworkReply::NoError) {
+        // The status line came, but the transfer broke off.
+        setError(failed(reply->errorString()));
+    } else {
+        QString decodeError;
+        if (const auto info = VersionInfo::decode(reply->readAll(), &decodeError)) {
+            setLatestVersionInfo(info);
+            AnalyticsManager::logVersionCheck(currentVersion_, info->latestVersion,
+                                              compareVersions(currentVersion_, info->latestVersion) == -1);
+        } else {
+            setError(failed(decodeError));
+        }
+    }
+    setIsLoading(false);
+}
+
+int VersionManager::compareVersions(const QString& a, const QString& b)
+{
+    const std::vector<qint64> first = versionNumbers(a);
+    const std::vector<qint64> second = versionNumbers(b);
+    const std::size_t length = std::max(first.size(), second.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const qint64 x = i < first.size() ? first[i] : 0;
+        const qint64 y = i < second.size() ? second[i] : 0;
+        if (x < y) {
+            return -1;
+        }
+        if (x > y) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void VersionManager::setLatestVersionInfo(const std::optional<VersionInfo>& value)
+{
+    latestVersionInfo_ = value;
+    emit latestVersionInfoChanged();
+}
+
+void VersionManager::setIsLoading(bool value)
+{
+    isLoading_ = value;
+    emit isLoadingChanged();
+}
+
+void VersionManager::setError(const std::optional<QString>& value)
+{
+    error_ = value;
+    emit errorChanged();
+}
+
+}  // namespace tidewell

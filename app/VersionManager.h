@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tidewell {
+
+class Bundle;
+
+// The update service's answer: the latest, the recommended and the required version.
+struct VersionInfo {
+    QString latestVersion;     // "latest_version"
+    QString recommendVersion;  // "recommend_version"
+    QString requireVersion;    // "require_version"
+
+    // Decodes a JSON object that holds the three keys as text (other keys are ignored).
+    // Absent when the data is not such an object; `error` then says why.
+    static std::optional<VersionInfo> decode(const QByteArray& json, QString* error = nullptr);
+
+    friend bool operator==(const VersionInfo&, const VersionInfo&) = default;
+};
+
+// Asks the update service which versions are current and keeps the answer. Lives on the GUI
+// thread; its published fields are read and written only there, and each of their NOTIFY
+// signals is emitted on every assignment, also when the value stays the same.
+class VersionManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<tidewell::VersionInfo> latestVersionInfo READ latestVersionInfo NOTIFY
+                   latestVersionInfoChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString apiBaseURL READ apiBaseURL CONSTANT)
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+
+public:
+    // The update service of the build and the application's own bundle.
+    explicit VersionManager(QObject* parent = nullptr);
+    // Another service address (absolute, without a trailing slash) and bundle (tests).
+    VersionManager(QString apiBaseURL, const Bundle& bundle, QObject* parent = nullptr);
+    ~VersionManager() override;
+
+    // The one instance, created on first use (from any thread; it lives on the GUI thread)
+    // and kept for the life of the process.
+    static VersionManager& shared();
+
+    // The update service address of the build.
+    static QString defaultAPIBaseURL();
+
+    std::optional<VersionInfo> latestVersionInfo() const { return latestVersionInfo_; }
+    bool isLoading() const { return isLoading_; }
+    std::optional<QString> error() const { return error_; }
+    QString apiBaseURL() const { return apiBaseURL_; }
+    // The bundle's "CFBundleShortVersionString", else "1.0.0"; read once at creation.
+    QString currentVersion() const { return currentVersion_; }
+
+    // Starts a check: GET apiBaseURL + "/app/version". Returns at once; the outcome lands in
+    // the published fields. Checks started while another runs go on alongside it.
+    void checkForUpdates();
+
+    // Compares dotted versions: -1 when a is lower than b, 0 when equal, 1 when higher.
+    // Pieces that are not whole numbers are dropped; missing pieces count as 0.
+    static int compareVersions(const QString& a, const QString& b);
+
+signals:
+    void latestVersionInfoChanged();
+    void isLoadingChanged();
+    void errorChanged();
+
+private:
+    void finishCheck(QNetworkReply* reply);
+    void setLatestVersionInfo(const std::optional<VersionInfo>& value);
+    void setIsLoading(bool value);
+    void setError(const std::optional<QString>& value);
+
+    const QString apiBaseURL_;
+    const QString currentVersion_;
+    QNetworkAccessManager* network_;
+    std::optional<VersionInfo> latestVersionInfo_;
+    bool isLoading_ = false;
+    std::optional<QString> error_;
+};
+
+}  // namespace tidewell

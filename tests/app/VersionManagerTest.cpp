@@ -1,0 +1,358 @@
+#include "app/VersionManager.h"
+
+#include "platform/Bundle.h"
+#include "support/RecordingAnalyticsClient.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tidewell {
+namespace {
+
+using test::RecordedEvent;
+using test::ScopedRecordingAnalytics;
+
+// ---------------------------------------------------------------------------------------------
+// compareVersions
+
+struct Comparison {
+    QString a;
+    QString b;
+    int expected;
+};
+
+TEST(VersionManagerCompareVersions, Table)
+{
+    const Comparison cases[] = {
+        {"1.2", "1.2.0", 0},
+        {"1.10", "1.9", 1},
+        {"1.9", "1.10", -1},
+        {"2", "10", -1},
+        {"1.2.3-beta", "1.2.3", -1},  // "3-beta" is dropped
+        {"", "0.0", 0},
+        {"", "0.1", -1},
+        {"01.2", "1.2", 0},
+        {"-1", "0", -1},
+        {"+1", "1", 0},
+        {"1..2", "1.2", 0},
+        {".1.2.", "1.2", 0},
+        {"r7.1", "1", 0},           // "r7" is dropped, so "1" moves up
+        {"1.+-2", "1", 0},          // more than one sign does not convert
+        {"1. 2", "1", 0},           // nor does a space
+        {"1.\u0662", "1", 0},       // nor a non-ASCII digit
+        {"1.99999999999999999999", "1", 0},  // beyond 64 bits: dropped
+        {"9223372036854775807", "9223372036854775806", 1},
+        {"-9223372036854775808", "-9223372036854775807", -1},
+        {"9223372036854775808.5", "5", 0},
+        {"1.0.0", "1.0.0", 0},
+        {"1.0.0", "1.0.1", -1},
+        {"2.0", "1.99.99", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VersionManager::compareVersions(c.a, c.b), c.expected)
+            << c.a.toStdString() << " vs " << c.b.toStdString();
+        EXPECT_EQ(VersionManager::compareVersions(c.b, c.a), -c.expected)
+            << c.b.toStdString() << " vs " << c.a.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A small HTTP responder on 127.0.0.1: answers each request with the next canned answer, or
+// holds the connection until the test releases it.
+
+class Responder : public QObject {
+public:
+    struct Answer {
+        QByteArray raw;  // the whole response as sent; empty: close without a word
+    };
+
+    Responder()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            }
+        });
+    }
+
+    QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+    static QByteArray response(int status, const QByteArray& body, const QByteArray& reason = "Whatever")
+    {
+        QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+        raw += "Content-Type: application/json\r\nConnection: close\r\n";
+        raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return raw;
+    }
+
+    // Answers every later request at once with `raw`.
+    void answerWith(QByteArray raw)
+    {
+        immediate_ = std::move(raw);
+        holding_ = false;
+    }
+    // Keeps later requests waiting until release().
+    void hold() { holding_ = true; }
+    // Answers the oldest waiting request.
+    void release(const QByteArray& raw)
+    {
+        ASSERT_FALSE(waiting_.empty());
+        QTcpSocket* socket = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        send(socket, raw);
+    }
+
+    std::size_t waitingCount() const { return waiting_.size(); }
+    const std::vector<QByteArray>& requests() const { return requests_; }
+
+private:
+    void readRequest(QTcpSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) {
+            return;
+        }
+        requests_.push_back(buffer);
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        if (holding_) {
+            waiting_.push_back(socket);
+        } else {
+            send(socket, immediate_);
+        }
+    }
+
+    static void send(QTcpSocket* socket, const QByteArray& raw)
+    {
+        socket->write(raw);
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QTcpServer server_;
+    QByteArray immediate_;
+    bool holding_ = false;
+    std::vector<QTcpSocket*> waiting_;
+    std::map<QTcpSocket*, QByteArray> buffers_;
+    std::vector<QByteArray> requests_;
+};
+
+const QByteArray kAnswer = R"({"latest_version":"1.4.0","recommend_version":"1.3.0","require_version":"1.1.0"})";
+const VersionInfo kInfo{"1.4.0", "1.3.0", "1.1.0"};
+
+Bundle bundleWithVersion(const QString& version)
+{
+    return Bundle({{Bundle::shortVersionStringKey, version}});
+}
+
+// Starts a check and waits until it has ended.
+void checkAndWait(VersionManager& manager)
+{
+    QSignalSpy loading(&manager, &VersionManager::isLoadingChanged);
+    manager.checkForUpdates();
+    QTRY_VERIFY_WITH_TIMEOUT(!loading.isEmpty() && !manager.isLoading(), 20000);
+}
+
+TEST(VersionManagerState, StartsIdleWithTheBundleVersion)
+{
+    VersionManager manager("http://127.0.0.1:1", bundleWithVersion("2.5.1"));
+    EXPECT_EQ(manager.currentVersion(), "2.5.1");
+    EXPECT_FALSE(manager.isLoading());
+    EXPECT_EQ(manager.error(), std::nullopt);
+    EXPECT_EQ(manager.latestVersionInfo(), std::nullopt);
+
+    EXPECT_EQ(VersionManager("http://127.0.0.1:1", Bundle({})).currentVersion(), "1.0.0");
+    EXPECT_EQ(VersionManager("http://127.0.0.1:1", Bundle({{Bundle::shortVersionStringKey, qint64(3)}})).currentVersion(),
+              "1.0.0");
+}
+
+TEST(VersionManagerState, SharedInstanceIsOneObjectOnTheGuiThreadWithTheBuildAddress)
+{
+    VersionManager& shared = VersionManager::shared();
+    EXPECT_EQ(&shared, &VersionManager::shared());
+    EXPECT_EQ(shared.thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(shared.apiBaseURL(), VersionManager::defaultAPIBaseURL());
+    EXPECT_FALSE(shared.apiBaseURL().endsWith('/'));
+    EXPECT_EQ(shared.currentVersion(), Bundle::main().infoString(Bundle::shortVersionStringKey));
+}
+
+struct SuccessCase {
+    const char* name;
+    QString currentVersion;
+    QByteArray body;
+    bool updateAvailable;
+};
+
+TEST(VersionManagerCheck, SuccessStoresTheAnswerAndLogsOneVersionCheck)
+{
+    const SuccessCase cases[] = {
+        {"older current version", "1.2.0", kAnswer, true},
+        {"same version", "1.4.0", kAnswer, false},
+        {"newer current version", "1.10.0", kAnswer, false},
+        {"extra keys", "1.0.0",
+         R"({"notes":"x","latest_version":"1.4.0","recommend_version":"1.3.0","require_version":"1.1.0","n":3})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingAnalytics analytics;
+        Responder responder;
+        responder.answerWith(Responder::response(200, c.body, "OK"));
+        VersionManager manager(responder.baseURL(), bundleWithVersion(c.currentVersion));
+        QSignalSpy infoSpy(&manager, &VersionManager::latestVersionInfoChanged);
+        QSignalSpy errorSpy(&manager, &VersionManager::errorChanged);
+        QSignalSpy loadingSpy(&manager, &VersionManager::isLoadingChanged);
+
+        checkAndWait(manager);
+
+        EXPECT_EQ(manager.latestVersionInfo(), kInfo);
+        EXPECT_EQ(manager.error(), std::nullopt);
+        EXPECT_EQ(infoSpy.size(), 1);
+        EXPECT_EQ(errorSpy.size(), 1);    // cleared at the start only
+        EXPECT_EQ(loadingSpy.size(), 2);  // true, then false
+        EXPECT_EQ(analytics->events, (std::vector<RecordedEvent>{
+                                         {"version_check", QVariantMap{{"current_version", c.currentVersion},
+                                                                       {"update_available", c.updateAvailable},
+                                                                       {"latest_version", QString("1.4.0")}}}}));
+        ASSERT_EQ(responder.requests().size(), 1u);
+        EXPECT_TRUE(responder.requests()[0].startsWith("GET /app/version HTTP/1.1\r\n"));
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    QByteArray raw;
+    QString errorPrefix;  // the whole text unless it ends with ": "
+};
+
+TEST(VersionManagerCheck, FailuresSetTheErrorKeepTheEarlierAnswerAndLogNothing)
+{
+    const FailureCase cases[] = {
+        {"missing require_version",
+         Responder::response(200, R"({"latest_version":"1.4.0","recommend_version":"1.3.0"})", "OK"),
+         "Failed to check version: "},
+        {"value not text",
+         Responder::response(200, R"({"latest_version":1.4,"recommend_version":"1.3.0","require_version":"1"})",
+                             "OK"),
+         "Failed to check version: "},
+        {"not JSON", Responder::response(200, "<html>maintenance</html>", "OK"), "Failed to check version: "},
+        {"JSON array", Responder::response(200, "[]", "OK"), "Failed to check version: "},
+        {"empty body", Responder::response(200, "", "OK"), "Failed to check version: "},
+        {"204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", "Server error (status: 204)"},
+        {"404", Responder::response(404, "{}", "Not Found"), "Server error (status: 404)"},
+        {"500 with a valid body", Responder::response(500, kAnswer, "Internal Server Error"),
+         "Server error (status: 500)"},
+        {"closed without an answer", "", "Failed to check version: "},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", "Failed to check version: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Responder responder;
+        VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"));
+
+        responder.answerWith(Responder::response(200, kAnswer, "OK"));
+        checkAndWait(manager);
+        ASSERT_EQ(manager.latestVersionInfo(), kInfo);
+
+        ScopedRecordingAnalytics analytics;
+        responder.answerWith(c.raw);
+        QSignalSpy infoSpy(&manager, &VersionManager::latestVersionInfoChanged);
+        QSignalSpy errorSpy(&manager, &VersionManager::errorChanged);
+        checkAndWait(manager);
+
+        ASSERT_TRUE(manager.error().has_value());
+        if (c.errorPrefix.endsWith(": ")) {
+            EXPECT_TRUE(manager.error()->startsWith(c.errorPrefix)) << manager.error()->toStdString();
+            EXPECT_GT(manager.error()->size(), c.errorPrefix.size());
+        } else {
+            EXPECT_EQ(manager.error(), c.errorPrefix);
+        }
+        EXPECT_EQ(errorSpy.size(), 2);  // cleared, then set
+        EXPECT_EQ(infoSpy.size(), 0);
+        EXPECT_EQ(manager.latestVersionInfo(), kInfo);
+        EXPECT_TRUE(analytics->events.empty());
+    }
+}
+
+TEST(VersionManagerCheck, RefusedConnectionFailsWithTheNetworkError)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    ScopedRecordingAnalytics analytics;
+    VersionManager manager(QStringLiteral("http://127.0.0.1:%1").arg(port), bundleWithVersion("1.0.0"));
+    checkAndWait(manager);
+    EXPECT_EQ(manager.error(), "Failed to check version: Connection refused");
+    EXPECT_EQ(manager.latestVersionInfo(), std::nullopt);
+    EXPECT_TRUE(analytics->events.empty());
+}
+
+TEST(VersionManagerCheck, InvalidAddressEndsAtOnce)
+{
+    for (const QString& base : {QString("http://exa mple.com"), QString("http://[::1"), QString("http://127.0.0.1:99999")}) {
+        SCOPED_TRACE(base.toStdString());
+        ScopedRecordingAnalytics analytics;
+        VersionManager manager(base, bundleWithVersion("1.0.0"));
+        QSignalSpy loadingSpy(&manager, &VersionManager::isLoadingChanged);
+        manager.checkForUpdates();
+        EXPECT_EQ(manager.error(), "Invalid URL");
+        EXPECT_FALSE(manager.isLoading());
+        EXPECT_EQ(loadingSpy.size(), 2);
+        EXPECT_TRUE(analytics->events.empty());
+    }
+}
+
+TEST(VersionManagerCheck, AnswerThatIsNotHttpIsAnInvalidResponse)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "app/version", kAnswer.toStdString());
+    VersionManager manager(QUrl::fromLocalFile(QString::fromStdString(dir.path().string())).toString(),
+                           bundleWithVersion("1.0.0"));
+    checkAndWait(manager);
+    EXPECT_EQ(manager.error(), "Invalid response");
+    EXPECT_EQ(manager.latestVersionInfo(), std::nullopt);
+}
+
+TEST(VersionManagerCheck, OverlappingChecksBothFinish)
+{
+    ScopedRecordingAnalytics analytics;
+    Responder responder;
+    responder.hold();
+    VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"));
+    QSignalSpy loadingSpy(&manager, &VersionManager::isLoadingChanged);
+
+    manager.checkForUpdates();
+    manager.checkForUpdates();
+    EXPECT_TRUE(manager.isLoading());
+    QTRY_COMPARE_WITH_TIMEOUT(responder.waitingCount(), std::size_t(2), 20000);
+
+    // The first to end turns isLoading off although the other still waits.
+    responder.release(Responder::response(200, kAnswer, "OK"));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.isLoading(), 20000);
+    EXPECT_EQ(manager.latestVersionInfo(), kInfo);
+    EXPECT_EQ(manager.error(), std::nullopt);
+
+    // The second one's failure stands beside the first one's answer.
+    responder.release(Responder::response(503, "", "Unavailable"));
+    QTRY_COMPARE_WITH_TIMEOUT(loadingSpy.size(), 4, 20000);
+    EXPECT_FALSE(manager.isLoading());
+    EXPECT_EQ(manager.error(), "Server error (status: 503)");
+    EXPECT_EQ(manager.latestVersionInfo(), kInfo);
+    EXPECT_EQ(analytics->eventNames(), QStringList{"version_check"});
+}
+
+}  // namespace
+}  // namespace tidewell
