@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QDateTime>
+#include <QEasingCurve>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "services/Port.h"
+
+class QTimer;
+
+namespace tidewell {
+
+class LoginItem;
+class UserDefaults;
+
+// The application's one observable state: the scanned ports and what the panel lists of them,
+// the search text, the filter and order flags, the favourites, the stored settings and the
+// login item, and the auto-refresh timer.
+//
+// Lives on the GUI thread and is used there only. Every published field is a property whose
+// NOTIFY signal is emitted on every assignment, also of an equal value. Some fields have an
+// observer that the setter runs after storing and notifying, again on every assignment:
+// `searchText` and the three list flags rerun applyFilters(), `launchAtLogin` runs
+// updateLaunchAtLogin().
+//
+// Animated changes: the three changes that a successful refresh() stores (ports, lastScanDate,
+// filteredPorts) form one change that views should animate. They are emitted between
+// animatedChangeBegan(duration, easing) and animatedChangeEnded(); while the bracket is open,
+// changeAnimation() returns the same duration and easing, so a view may also ask from its own
+// change handler. Changes outside a bracket are not animated.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::vector<tidewell::Port> ports READ ports WRITE setPorts NOTIFY portsChanged)
+    Q_PROPERTY(std::vector<tidewell::Port> filteredPorts READ filteredPorts NOTIFY filteredPortsChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool isScanning READ isScanning WRITE setIsScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastScanDate READ lastScanDate WRITE setLastScanDate NOTIFY
+                   lastScanDateChanged)
+    Q_PROPERTY(QSet<qint64> favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
+    Q_PROPERTY(bool showSystemProcesses READ showSystemProcesses WRITE setShowSystemProcesses NOTIFY
+                   showSystemProcessesChanged)
+    Q_PROPERTY(bool showOnlyFavorites READ showOnlyFavorites WRITE setShowOnlyFavorites NOTIFY
+                   showOnlyFavoritesChanged)
+    Q_PROPERTY(bool sortByDeveloperPriority READ sortByDeveloperPriority WRITE setSortByDeveloperPriority NOTIFY
+                   sortByDeveloperPriorityChanged)
+    Q_PROPERTY(bool showDockIcon READ showDockIcon WRITE setShowDockIcon NOTIFY showDockIconChanged)
+    Q_PROPERTY(bool showConfirmationDialogs READ showConfirmationDialogs WRITE setShowConfirmationDialogs NOTIFY
+                   showConfirmationDialogsChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
+                   errorMessageChanged)
+    Q_PROPERTY(bool isPopoverOpen READ isPopoverOpen WRITE setIsPopoverOpen NOTIFY isPopoverOpenChanged)
+
+public:
+    // Returns the listening ports; may block and throw (SystemCommand::CommandError). Runs on a
+    // worker thread, possibly several calls at once.
+    using Scanner = std::function<std::vector<Port>()>;
+
+    // Duration and easing of an animated change.
+    struct ChangeAnimation {
+        int durationMs;
+        QEasingCurve easing;
+    };
+
+    // Unused constant; the timer has its own 5-second interval.
+    static constexpr double autoRefreshInterval = 5.0;
+
+    // Starts from the initial values, then loads the favourites and the settings (which runs
+    // applyFilters() on the empty list and brings the login item in line with the stored
+    // setting). Does not scan. `scanner` defaults to PortScanner::scanPorts.
+    AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner = {}, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // The 43 port numbers that come first in the developer order, in display order.
+    static const std::array<std::int64_t, 43>& developerPorts();
+    static bool isDeveloperPort(std::int64_t number);
+
+    // Field accessors.
+    const std::vector<Port>& ports() const { return ports_; }
+    void setPorts(std::vector<Port> ports);
+
+    // Written only by applyFilters().
+    const std::vector<Port>& filteredPorts() const { return filteredPorts_; }
+
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+
+    bool isScanning() const { return isScanning_; }
+    void setIsScanning(bool scanning);
+
+    const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
+    void setLastScanDate(const std::optional<QDateTime>& date);
+
+    const QSet<qint64>& favorites() const { return favorites_; }
+    void setFavorites(const QSet<qint64>& favorites);
+
+    bool showSystemProcesses() const { return showSystemProcesses_; }
+    void setShowSystemProcesses(bool show);
+
+    bool showOnlyFavorites() const { return showOnlyFavorites_; }
+    void setShowOnlyFavorites(bool show);
+
+    bool sortByDeveloperPriority() const { return sortByDeveloperPriority_; }
+    void setSortByDeveloperPriority(bool sort);
+
+    bool showDockIcon() const { return showDockIcon_; }
+    void setShowDockIcon(bool show);
+
+    bool showConfirmationDialogs() const { return showConfirmationDialogs_; }
+    void setShowConfirmationDialogs(bool show);
+
+    bool launchAtLogin() const { return launchAtLogin_; }
+    void setLaunchAtLogin(bool launch);
+
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(const std::optional<QString>& message);
+
+    bool isPopoverOpen() const { return isPopoverOpen_; }
+    void setIsPopoverOpen(bool open);
+
+    // The running auto-refresh timer, or null when there is none.
+    QTimer* refreshTimer() const { return refreshTimer_; }
+    // Stops the auto-refresh timer and forgets it.
+    void invalidateRefreshTimer();
+
+    // Set only between animatedChangeBegan() and animatedChangeEnded().
+    const std::optional<ChangeAnimation>& changeAnimation() const { return changeAnimation_; }
+
+    // Replaces the timer: a new 5-second one only while the popover is open, else none.
+    void startAutoRefresh();
+    // One firing of the timer: refreshes, but only if the popover is (still) open.
+    void autoRefreshTick();
+
+    // The full scan: shows the scanning state, stores the result, logs the scan. Returns at
+    // once; the result is applied on the GUI thread when the scanner is done. Never fails:
+    // a failure becomes errorMessage and an "app_error" event, and the list stays as it was.
+    void scanPorts();
+    // The quiet rescan: no scanning state, no usage event; a success is one animated change,
+    // a failure only sets errorMessage.
+    void refresh();
+
+    // Recomputes filteredPorts from ports: search, system processes, favourites, order.
+    void applyFilters();
+
+    void toggleFavorite(qint64 number);
+
+    void loadFavorites();
+    void saveFavorites();
+    void loadSettings();
+    void saveSettings();
+    // Registers or unregisters the login item to match `enabled`. A failure is printed, and
+    // the flag is set back once, which makes one more attempt for the restored value.
+    void updateLaunchAtLogin(bool enabled);
+
+signals:
+    void portsChanged();
+    void filteredPortsChanged();
+    void searchTextChanged();
+    void isScanningChanged();
+    void lastScanDateChanged();
+    void favoritesChanged();
+    void showSystemProcessesChanged();
+    void showOnlyFavoritesChanged();
+    void sortByDeveloperPriorityChanged();
+    void showDockIconChanged();
+    void showConfirmationDialogsChanged();
+    void launchAtLoginChanged();
+    void errorMessageChanged();
+    void isPopoverOpenChanged();
+
+    void animatedChangeBegan(int durationMs, const QEasingCurve& easing);
+    void animatedChangeEnded();
+
+private:
+    void setFilteredPorts(std::vector<Port> ports);
+    void storeScanResult(std::vector<Port> ports);
+
+    UserDefaults& defaults_;
+    LoginItem& loginItem_;
+    Scanner scanner_;
+
+    std::vector<Port> ports_;
+    std::vector<Port> filteredPorts_;
+    QString searchText_;
+    bool isScanning_ = false;
+    std::optional<QDateTime> lastScanDate_;
+    QSet<qint64> favorites_;
+    bool showSystemProcesses_ = true;
+    bool showOnlyFavorites_ = false;
+    bool sortByDeveloperPriority_ = true;
+    bool showDockIcon_ = false;
+    bool showConfirmationDialogs_ = true;
+    bool launchAtLogin_ = true;
+    std::optional<QString> errorMessage_;
+    bool isPopoverOpen_ = false;
+    QTimer* refreshTimer_ = nullptr;
+
+    std::optional<ChangeAnimation> changeAnimation_;
+    // True while a failed login-item change sets the flag back: a failure of the attempt that
+    // this starts is only printed.
+    bool restoringLaunchAtLogin_ = false;
+};
+
+}  // namespace tidewell
