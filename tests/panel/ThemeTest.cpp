@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include "panel/BadgeStyle.h"
+#include "panel/Theme.h"
+
+using namespace tidewell;
+
+namespace {
+
+QPalette paletteWithWindow(const QColor& window)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+    palette.setColor(QPalette::Base, window.lightness() < 128 ? QColor(30, 30, 30) : Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0, 100, 220));
+    palette.setColor(QPalette::PlaceholderText, QColor(120, 120, 120, 200));
+    return palette;
+}
+
+const QPalette kLight = paletteWithWindow(QColor(236, 236, 236));
+const QPalette kDark = paletteWithWindow(QColor(40, 40, 40));
+
+}  // namespace
+
+TEST(Theme, MetricsHoldTheirValues)
+{
+    EXPECT_EQ(Theme::spacing2, 2);
+    EXPECT_EQ(Theme::spacing4, 4);
+    EXPECT_EQ(Theme::spacing6, 6);
+    EXPECT_EQ(Theme::spacing8, 8);
+    EXPECT_EQ(Theme::spacing12, 12);
+    EXPECT_EQ(Theme::detailIconSize, 10);
+    EXPECT_EQ(Theme::buttonIconSize, 14);
+    EXPECT_EQ(Theme::processIconSize, 32);
+    EXPECT_EQ(Theme::badgeHeight, 18);
+    EXPECT_EQ(Theme::badgeHorizontalPadding, 6);
+    EXPECT_EQ(Theme::badgeVerticalPadding, 2);
+    EXPECT_EQ(Theme::badgeCornerRadius, 4);
+    EXPECT_EQ(Theme::rowMinHeight, 52);
+    EXPECT_EQ(Theme::rowDividerHeight, 35);
+}
+
+TEST(Theme, FontsArePixelSizedWithTheirWeights)
+{
+    struct Case {
+        const char* name;
+        const QFont& font;
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    const Case cases[] = {
+        {"portNumberFont", Theme::portNumberFont(), 20, QFont::DemiBold},
+        {"portLabelFont", Theme::portLabelFont(), 8, QFont::Medium},
+        {"processNameFont", Theme::processNameFont(), 13, QFont::Medium},
+        {"imageNameFont", Theme::imageNameFont(), 11, QFont::Normal},
+        {"detailFont", Theme::detailFont(), 10, QFont::Normal},
+        {"badgeFont", Theme::badgeFont(), 10, QFont::Medium},
+        {"badgeIconFont", Theme::badgeIconFont(), 10, QFont::Normal},
+        {"titleFont", Theme::titleFont(), 13, QFont::Bold},
+        {"subtitleFont", Theme::subtitleFont(), 10, QFont::Normal},
+        {"filterLabelFont", Theme::filterLabelFont(), 11, QFont::Normal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.font.pixelSize(), c.pixelSize);
+        EXPECT_EQ(c.font.weight(), c.weight);
+    }
+    // Created once: every read gives the same object.
+    EXPECT_EQ(&Theme::badgeFont(), &Theme::badgeFont());
+    EXPECT_EQ(&Theme::dockerColor(), &Theme::dockerColor());
+}
+
+TEST(Theme, ColoursFollowTheAppearance)
+{
+    struct Case {
+        const char* name;
+        const AdaptiveColor& color;
+        QColor light;
+        QColor dark;
+    };
+    const Case cases[] = {
+        {"dockerColor", Theme::dockerColor(), QColor(0, 122, 255), QColor(10, 132, 255)},
+        {"frontendColor", Theme::frontendColor(), QColor(0, 122, 255), QColor(10, 132, 255)},
+        {"systemColor", Theme::systemColor(), QColor(255, 149, 0), QColor(255, 159, 10)},
+        {"messageQueueColor", Theme::messageQueueColor(), QColor(255, 149, 0), QColor(255, 159, 10)},
+        {"favoriteColor", Theme::favoriteColor(), QColor(255, 204, 0), QColor(255, 214, 10)},
+        {"backendColor", Theme::backendColor(), QColor(52, 199, 89), QColor(48, 209, 88)},
+        {"readyColor", Theme::readyColor(), QColor(52, 199, 89), QColor(48, 209, 88)},
+        {"databaseColor", Theme::databaseColor(), QColor(175, 82, 222), QColor(191, 90, 242)},
+        {"cacheColor", Theme::cacheColor(), QColor(255, 45, 85), QColor(255, 55, 95)},
+        {"proxyColor", Theme::proxyColor(), QColor(88, 86, 214), QColor(94, 92, 230)},
+        {"otherColor", Theme::otherColor(), QColor(142, 142, 147), QColor(142, 142, 147)},
+        {"destructiveColor", Theme::destructiveColor(), QColor(255, 59, 48), QColor(255, 69, 58)},
+        // From the palette.
+        {"accentColor", Theme::accentColor(), QColor(0, 100, 220), QColor(0, 100, 220)},
+        {"primaryTextColor", Theme::primaryTextColor(), Qt::black, Qt::white},
+        {"secondaryTextColor", Theme::secondaryTextColor(), QColor(120, 120, 120, 200),
+         QColor(120, 120, 120, 200)},
+        {"windowBackground", Theme::windowBackground(), QColor(236, 236, 236), QColor(40, 40, 40)},
+        {"controlBackground", Theme::controlBackground(), Qt::white, QColor(30, 30, 30)},
+        {"rowHoverBackground", Theme::rowHoverBackground(), Qt::white, QColor(30, 30, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.color.resolve(kLight), c.light);
+        EXPECT_EQ(c.color.resolve(kDark), c.dark);
+    }
+
+    const QColor selection = Theme::rowSelectionBackground().resolve(kLight);
+    EXPECT_EQ(selection.rgb(), QColor(0, 100, 220).rgb());
+    EXPECT_NEAR(selection.alphaF(), 0.1, 0.01);
+    EXPECT_NEAR(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).alphaF(), 0.15, 0.01);
+    EXPECT_EQ(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).rgb(), QColor(100, 210, 255).rgb());
+}
+
+TEST(Theme, RowHoverAnimationIsAShortEaseInOut)
+{
+    const Theme::Animation& animation = Theme::rowHoverAnimation();
+    EXPECT_EQ(animation.durationMs, 100);
+    EXPECT_NEAR(animation.easing.valueForProgress(0.0), 0.0, 1e-6);
+    EXPECT_NEAR(animation.easing.valueForProgress(0.5), 0.5, 1e-3);
+    EXPECT_NEAR(animation.easing.valueForProgress(1.0), 1.0, 1e-6);
+    EXPECT_LT(animation.easing.valueForProgress(0.1), 0.05);  // slow start
+    EXPECT_GT(animation.easing.valueForProgress(0.9), 0.95);  // slow end
+}
+
+TEST(BadgeStyle, SizeIsContentPlusPaddingAndAlwaysEighteenHigh)
+{
+    const BadgeStyle regular(Theme::dockerColor(), false);
+    const BadgeStyle compact(Theme::dockerColor(), true);
+    EXPECT_EQ(regular.sizeFor(QSizeF(40, 30)), QSizeF(52, 18));
+    EXPECT_EQ(regular.sizeFor(QSizeF(40, 5)), QSizeF(52, 18));
+    EXPECT_EQ(compact.sizeFor(QSizeF(40, 12)), QSizeF(48, 18));
+    EXPECT_EQ(regular.contentRect(QRectF(0, 0, 52, 18)), QRectF(6, 2, 40, 14));
+    EXPECT_EQ(compact.contentRect(QRectF(0, 0, 48, 18)), QRectF(4, 2, 40, 14));
+    EXPECT_EQ(BadgeStyle::font(), Theme::badgeFont());
+    EXPECT_EQ(BadgeStyle::foreground(), QColor(Qt::white));
+}
+
+TEST(BadgeStyle, AppliedToALabelDrawsWhiteTextOnARoundedColouredBadge)
+{
+    for (const QPalette& palette : {kLight, kDark}) {
+        QWidget window;
+        window.setPalette(palette);
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto* label = new QLabel(QStringLiteral("Docker"));
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        layout->addStretch();
+        BadgeStyle(Theme::dockerColor(), false).apply(*label);
+        window.resize(200, 40);
+        window.show();
+        QApplication::processEvents();
+
+        EXPECT_EQ(label->height(), 18);
+        const QFontMetrics metrics(Theme::badgeFont());
+        EXPECT_EQ(label->width(),
+                  metrics.boundingRect(QRect(0, 0, 1000, 100), Qt::AlignLeft, QStringLiteral("Docker"))
+                          .width() + 12);
+        const QImage image = label->grab().toImage();
+        const QColor badge = Theme::dockerColor().resolve(palette);
+        // Background in the badge colour along the middle of the left padding.
+        EXPECT_EQ(QColor(image.pixel(3, 9)).rgb(), badge.rgb());
+        // Corners cut by the 4-pixel radius: the very corner shows the window behind.
+        EXPECT_NE(QColor(image.pixel(0, 0)).rgb(), badge.rgb());
+        // Some pixels of the text are white.
+        bool white = false;
+        for (int x = 6; x < image.width() - 6 && !white; ++x) {
+            for (int y = 2; y < 16 && !white; ++y) {
+                white = QColor(image.pixel(x, y)) == QColor(Qt::white);
+            }
+        }
+        EXPECT_TRUE(white);
+    }
+}
