@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -46,24 +47,60 @@ void SystemCommandExecuteTrue(benchmark::State& state)
     }
 }
 
-void PosixSpawnBashTrue(benchmark::State& state)
+bool spawnBashTrue()
 {
-    setHeap(state.range(0));
     char bash[] = "/bin/bash";
     char dashC[] = "-c";
     char script[] = "true";
     char* argv[] = {bash, dashC, script, nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, bash, nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    benchmark::DoNotOptimize(status);
+    return true;
+}
+
+void PosixSpawnBashTrue(benchmark::State& state)
+{
+    setHeap(state.range(0));
     for (auto _ : state) {
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, bash, nullptr, nullptr, argv, environ) != 0) {
+        if (!spawnBashTrue()) {
             state.SkipWithError("posix_spawn failed");
             break;
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0) {
-        }
-        benchmark::DoNotOptimize(status);
     }
+}
+
+// Both ways in turn within one loop, so that a busy machine slows both alike; the counters
+// give the mean of each and their ratio.
+void PairedRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    setHeap(state.range(0));
+    Clock::duration executeTime{};
+    Clock::duration spawnTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(tidewell::SystemCommand::execute("true"));
+        const auto t1 = Clock::now();
+        if (!spawnBashTrue()) {
+            state.SkipWithError("posix_spawn failed");
+            break;
+        }
+        const auto t2 = Clock::now();
+        executeTime += t1 - t0;
+        spawnTime += t2 - t1;
+    }
+    const auto micros = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["execute_us"] = micros(executeTime);
+    state.counters["spawn_us"] = micros(spawnTime);
+    state.counters["ratio"] = micros(executeTime) / micros(spawnTime);
 }
 
 }  // namespace
@@ -72,5 +109,8 @@ BENCHMARK(PosixSpawnBashTrue)->ArgName("largeHeap")->Arg(0)->UseRealTime()->Unit
 BENCHMARK(SystemCommandExecuteTrue)->ArgName("largeHeap")->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PosixSpawnBashTrue)->ArgName("largeHeap")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SystemCommandExecuteTrue)->ArgName("largeHeap")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(PairedRatio)->ArgName("largeHeap")->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PairedRatio)->ArgName("largeHeap")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -198,13 +199,11 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     errWrite.reset();
 
     Result result;
-    std::system_error drainFailure(0, std::generic_category());
-    bool drained = true;
+    std::exception_ptr drainFailure;
     try {
         drain(outRead, errRead, result.standardOutput, result.standardError);
-    } catch (const std::system_error& error) {
-        drainFailure = error;
-        drained = false;
+    } catch (...) {
+        drainFailure = std::current_exception();
     }
     outRead.reset();
     errRead.reset();
@@ -216,8 +215,8 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
             throwErrno(errno, "waitpid");
         }
     }
-    if (!drained) {
-        throw drainFailure;
+    if (drainFailure) {
+        std::rethrow_exception(drainFailure);
     }
     result.waitStatus = status;
     return result;
