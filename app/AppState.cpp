@@ -367,10 +367,14 @@ void AppState::storeScanResult(std::vector<Port> ports)
 
 void AppState::applyFilters()
 {
-    std::vector<Port> result;
+    // The passes work on pointers into `ports_`; only the survivors are copied, once, at the end.
+    std::vector<const Port*> kept;
+    kept.reserve(ports_.size());
 
     if (searchText_.isEmpty()) {
-        result = ports_;
+        for (const Port& port : ports_) {
+            kept.push_back(&port);
+        }
     } else {
         SearchQuery query;
         query.asTyped = searchText_.toStdString();
@@ -380,13 +384,14 @@ void AppState::applyFilters()
         // The role test depends on the role alone: answer it once for each of the eight.
         std::array<bool, 8> roleMatches{};
         for (Port::Category category : Port::allCategories) {
-            const std::string_view label = toString(category);
-            roleMatches[static_cast<std::size_t>(category)] = loweredContains(label, query);
+            roleMatches[static_cast<std::size_t>(category)] = loweredContains(toString(category), query);
         }
 
-        result.reserve(ports_.size());
-        std::copy_if(ports_.begin(), ports_.end(), std::back_inserter(result),
-                     [&](const Port& port) { return matchesSearch(port, query, roleMatches); });
+        for (const Port& port : ports_) {
+            if (matchesSearch(port, query, roleMatches)) {
+                kept.push_back(&port);
+            }
+        }
 
         // Characters as the user sees them (grapheme clusters), not bytes or UTF-16 units.
         qint64 queryLength = 0;
@@ -397,43 +402,47 @@ void AppState::applyFilters()
         AnalyticsManager::logFeatureUsed(QStringLiteral("search"),
                                          AnalyticsParameters{
                                              {QStringLiteral("query_length"), queryLength},
-                                             {QStringLiteral("results_count"), static_cast<qint64>(result.size())},
+                                             {QStringLiteral("results_count"), static_cast<qint64>(kept.size())},
                                          });
     }
 
     if (!showSystemProcesses_) {
         const auto& protectedNames = ProcessManager::protectedProcessNames();
-        std::erase_if(result, [&](const Port& port) {
-            if (!port.processInfo) {
+        std::erase_if(kept, [&](const Port* port) {
+            if (!port->processInfo) {
                 return false;
             }
-            const std::string& name = port.processInfo->name;
+            const std::string& name = port->processInfo->name;
             if (std::find(protectedNames.begin(), protectedNames.end(), name) != protectedNames.end()) {
                 return true;
             }
-            return port.processInfo->isSystemProcess;
+            return port->processInfo->isSystemProcess;
         });
     }
 
     if (showOnlyFavorites_) {
-        std::erase_if(result, [this](const Port& port) { return !favorites_.contains(port.number); });
+        std::erase_if(kept, [this](const Port* port) { return !favorites_.contains(port->number); });
     }
 
     if (sortByDeveloperPriority_) {
         // Developer ports first; within each group by number.
-        std::stable_sort(result.begin(), result.end(), [](const Port& a, const Port& b) {
-            const bool aFirst = isDeveloperPort(a.number);
-            const bool bFirst = isDeveloperPort(b.number);
+        std::stable_sort(kept.begin(), kept.end(), [](const Port* a, const Port* b) {
+            const bool aFirst = isDeveloperPort(a->number);
+            const bool bFirst = isDeveloperPort(b->number);
             if (aFirst != bFirst) {
                 return aFirst;
             }
-            return a.number < b.number;
+            return a->number < b->number;
         });
     } else {
-        std::stable_sort(result.begin(), result.end(),
-                         [](const Port& a, const Port& b) { return a.number < b.number; });
+        std::stable_sort(kept.begin(), kept.end(), [](const Port* a, const Port* b) { return a->number < b->number; });
     }
 
+    std::vector<Port> result;
+    result.reserve(kept.size());
+    for (const Port* port : kept) {
+        result.push_back(*port);
+    }
     setFilteredPorts(std::move(result));
 }
 
