@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -352,6 +353,20 @@ TEST(VersionManagerCheck, OverlappingChecksBothFinish)
     EXPECT_EQ(manager.error(), "Server error (status: 503)");
     EXPECT_EQ(manager.latestVersionInfo(), kInfo);
     EXPECT_EQ(analytics->eventNames(), QStringList{"version_check"});
+}
+
+TEST(VersionManagerCheck, ManagerMayGoAwayWhileACheckWaits)
+{
+    ScopedRecordingAnalytics analytics;
+    Responder responder;
+    responder.hold();
+    auto manager = std::make_unique<VersionManager>(responder.baseURL(), bundleWithVersion("1.0.0"));
+    manager->checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(responder.waitingCount(), std::size_t(1), 20000);
+    manager.reset();
+    responder.release(Responder::response(200, kAnswer, "OK"));
+    QCoreApplication::processEvents();  // lets any stray delivery run
+    EXPECT_TRUE(analytics->events.empty());
 }
 
 }  // namespace
