@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PortScanFixture.h"
+#include "services/PortScanner.h"
+
+namespace tidewell {
+namespace {
+
+using test::captureLines;
+using test::FakeTools;
+using test::lsofHeading;
+using test::lsofLine;
+
+const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
+const std::string containerSearch = "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}";
+const std::string inspectFormat = " --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}";
+const std::string markedSearched = "🔴 Docker not available - marking as searched";
+
+// ---------------------------------------------------------------- probe
+
+TEST(ContainerLookupProbe, AnswersOncePerRecordWithItsDiagnostics)
+{
+    struct Case {
+        std::string label;
+        bool dockerOnPath;
+        std::string out;
+        int status;
+        std::vector<std::string> lines;  // "%PATH%" / "%BIN%" stand for the login PATH / fake folder
+        bool available;
+    };
+    const Case cases[] = {
+        {"available", true, dockerVersion, 0,
+         {"🔍 Checking Docker availability...", "🟢 Docker is available via shell",
+          "   Version: Docker version 24.0.7, build afdd53b"},
+         true},
+        {"empty output", true, " \n\t\n", 0,
+         {"🔍 Checking Docker availability...", "🔴 Docker command returned empty output", markedSearched}, false},
+        {"unexpected output", true, "docker version 1.0 (not the real one)\n", 0,
+         {"🔍 Checking Docker availability...", "🔴 Docker command found but unexpected output:",
+          "   Output: docker version 1.0 (not the real one)", markedSearched},
+         false},
+        {"client fails", true, "Cannot connect\n", 1,
+         {"🔍 Checking Docker availability...", "🔴 Failed to execute docker command", "   Error: executionFailed(\"\")",
+          "   Current PATH: %PATH%", "   which docker: %BIN%/docker", markedSearched},
+         false},
+        {"no client", false, "", 0,
+         {"🔍 Checking Docker availability...", "🔴 Failed to execute docker command", "   Error: executionFailed(\"\")",
+          "   Current PATH: %PATH%", markedSearched},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools(c.dockerOnPath);
+        tools.answer("version", c.out, c.status);
+        std::vector<std::string> expected;
+        for (std::string line : c.lines) {
+            if (auto at = line.find("%PATH%"); at != std::string::npos) {
+                line.replace(at, 6, tools.loginPath());
+            }
+            if (auto at = line.find("%BIN%"); at != std::string::npos) {
+                line.replace(at, 5, tools.bin().string());
+            }
+            expected.push_back(line);
+        }
+
+        PortScanner::DockerAvailability record;
+        std::optional<std::string> first;
+        std::optional<std::string> second;
+        EXPECT_EQ(captureLines([&] { first = PortScanner::findDocker(record); }), expected);
+        const auto again = captureLines([&] { second = PortScanner::findDocker(record); });
+
+        EXPECT_EQ(first, c.available ? std::optional<std::string>("docker") : std::nullopt);
+        EXPECT_EQ(second, first);
+        EXPECT_TRUE(record.dockerSearched);
+        EXPECT_EQ(record.cachedDockerPath, first);
+        EXPECT_EQ(again, std::vector<std::string>{c.available ? "🔵 Using cached Docker path: docker"
+                                                              : "🔴 Docker previously checked - not available"});
+        const auto versionCalls = [&] {
+            const auto calls = tools.callsOf("docker");
+            return std::count(calls.begin(), calls.end(), "docker --version");
+        };
+        EXPECT_EQ(versionCalls(), c.dockerOnPath ? 1 : 0);
+
+        // A new record (a new scan) probes again.
+        PortScanner::DockerAvailability fresh;
+        captureLines([&] { PortScanner::findDocker(fresh); });
+        EXPECT_EQ(versionCalls(), c.dockerOnPath ? 2 : 0);
+    }
+}
+
+// ---------------------------------------------------------------- indirect check
+
+TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
+{
+    struct Case {
+        std::int64_t port;
+        int status;
+        bool expected;
+    };
+    const Case cases[] = {{80, 0, true}, {8080, 0, true}, {8, 0, true}, {443, 0, false}, {80, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.port) + " status " + std::to_string(c.status));
+        FakeTools tools;
+        tools.answer("version", dockerVersion);
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n", c.status);
+        PortScanner::DockerAvailability record;
+        captureLines([&] { PortScanner::findDocker(record); });
+
+        bool result = !c.expected;
+        const auto lines = captureLines([&] { result = PortScanner::isDockerPort(c.port, record); });
+        EXPECT_EQ(result, c.expected);
+        std::vector<std::string> expected{"🔵 Using cached Docker path: docker"};
+        if (c.expected) {
+            expected.push_back("🟨 Port " + std::to_string(c.port) + " found in docker ps output");
+        }
+        EXPECT_EQ(lines, expected);
+    }
+
+    FakeTools tools(false);
+    PortScanner::DockerAvailability record;
+    captureLines([&] { PortScanner::findDocker(record); });
+    EXPECT_EQ(captureLines([&] { EXPECT_FALSE(PortScanner::isDockerPort(80, record)); }),
+              (std::vector<std::string>{"🔴 Docker previously checked - not available",
+                                        "🔴 Docker not available for port check"}));
+}
+
+// ---------------------------------------------------------------- container search
+
+PortScanner::DockerAvailability availableRecord()
+{
+    PortScanner::DockerAvailability record;
+    record.dockerSearched = true;
+    record.cachedDockerPath = "docker";
+    return record;
+}
+
+TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
+{
+    struct Case {
+        std::string ports;
+        std::string pattern;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:5432->5432/tcp, 0.0.0.0:5432->5432/tcp", "0.0.0.0:5432->"},
+        {"[::]:5432->5432/tcp, 127.0.0.1:5432->5432/tcp", "[::]:5432->"},
+        {"127.0.0.1:5432->5432/tcp", ":5432->"},
+        {"0.0.0.0:1->2/tcp, x:5432/udp, y:5432/tcp", ":5432/tcp"},
+        {"x:5432/udp", ":5432/udp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ports);
+        FakeTools tools;
+        tools.answer("containers", "abc|db|postgres|" + c.ports + "\n");
+        auto record = availableRecord();
+        std::optional<DockerInfo> info;
+        const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(5432, record); });
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->portMapping, c.ports);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[4], "🔸 ✅ Line matched pattern: " + c.pattern);
+    }
+}
+
+TEST(ContainerLookupSearch, FieldRules)
+{
+    const bool orb = PortScanner::isOrbStackInstalled();
+    struct Case {
+        std::string label;
+        std::string output;
+        std::int64_t port;
+        DockerInfo expected;
+    };
+    const Case cases[] = {
+        {"tag dropped, 12-character ID", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 8080,
+         {"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", orb}},
+        {"registry port cut, fifth field ignored, short ID whole",
+         "abc|db|registry.local:5000/pg:16|[::]:5432->5432/tcp|extra\n", 5432,
+         {"abc", "db", "registry.local", "[::]:5432->5432/tcp", orb}},
+        {"three fields: no port mapping; a pattern in the name field counts", "abc|db:5432/tcp|img:1\n", 5432,
+         {"abc", "db:5432/tcp", "img", std::nullopt, orb}},
+        {"an image of colons stays", "abc|odd|:::|x:9000/tcp\n", 9000, {"abc", "odd", ":::", "x:9000/tcp", orb}},
+        {"empty fields dropped, leading colon", "abc||web||:latest|0.0.0.0:81->81/tcp\n", 81,
+         {"abc", "web", "latest", "0.0.0.0:81->81/tcp", orb}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools;
+        tools.answer("containers", c.output);
+        auto record = availableRecord();
+        std::optional<DockerInfo> info;
+        captureLines([&] { info = PortScanner::getDockerContainerInfo(c.port, record); });
+        EXPECT_EQ(info, c.expected);
+
+        // The OrbStack search reads the same fields and marks the container as OrbStack's.
+        DockerInfo orbStack = c.expected;
+        orbStack.isOrbStack = true;
+        std::vector<std::string> lines;
+        lines = captureLines([&] { info = PortScanner::getOrbStackContainerInfo(c.port, record); });
+        EXPECT_EQ(info, orbStack);
+        EXPECT_EQ(lines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
+    }
+}
+
+TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
+{
+    FakeTools tools;
+    tools.answer("containers", "abc|0.0.0.0:8080->80/tcp\nother|api|node:20|0.0.0.0:9090->9090/tcp\n"
+                               "fff|web|nginx|0.0.0.0:8080->80/tcp\n");
+    auto record = availableRecord();
+    std::optional<DockerInfo> info;
+    const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 Using cached Docker path: docker",
+                         "🔸 Running docker ps to find container for port 8080",
+                         "🔸 Docker ps returned 3 containers",
+                         "🔸 Container 0: abc|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 2 parts: [\"abc\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🔸 ❌ Not enough parts in line",
+                         "🔸 Container 1: other|api|node:20|0.0.0.0:9090->9090/tcp",
+                         "🔸 ❌ Port 8080 not found in this container's ports",
+                         "🔸 Container 2: fff|web|nginx|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 4 parts: [\"fff\", \"web\", \"nginx\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🐳 Creating DockerInfo - Container: web, Image: nginx, Port: 8080",
+                     }));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->containerID, "fff");
+
+    // The OrbStack search skips the short line silently too.
+    std::vector<std::string> orbStackLines = captureLines([&] { info = PortScanner::getOrbStackContainerInfo(8080, record); });
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->containerID, "fff");
+    EXPECT_EQ(orbStackLines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
+}
+
+TEST(ContainerLookupSearch, UnavailableClientEndsWithoutFallback)
+{
+    FakeTools tools;
+    tools.answer("sockets-8080", lsofHeading + lsofLine("docker-pr", "1", "root", "IPv4", "*:8080"));
+    PortScanner::DockerAvailability record;
+    record.dockerSearched = true;
+    const std::pair<std::string, std::function<std::optional<DockerInfo>()>> finders[] = {
+        {"🔴 Docker not available", [&] { return PortScanner::getDockerContainerInfo(8080, record); }},
+        {"🔴 Docker not available for OrbStack check", [&] { return PortScanner::getOrbStackContainerInfo(8080, record); }},
+        {"🔴 Docker not available for inspect", [&] { return PortScanner::findContainerByInspect(8080, record); }},
+    };
+    for (const auto& [line, finder] : finders) {
+        std::optional<DockerInfo> info;
+        EXPECT_EQ(captureLines([&] { info = finder(); }),
+                  (std::vector<std::string>{"🔴 Docker previously checked - not available", line}));
+        EXPECT_FALSE(info.has_value());
+    }
+    EXPECT_TRUE(tools.calls().empty());
+}
+
+// ---------------------------------------------------------------- fallback and inspection
+
+const std::string idA = std::string(64, 'a');
+const std::string idB = std::string(64, 'b');
+const std::string idC = std::string(64, 'c');
+
+TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsThePort)
+{
+    FakeTools tools;
+    tools.answer("version", dockerVersion);
+    tools.answer("containers", "");
+    tools.answer("sockets-8080", lsofHeading + lsofLine("com.docke", "9", "root", "IPv4", "*:8080") +
+                                     lsofLine("docker-pr", "10", "root", "IPv4", "*:8080"));
+    tools.answer("ids", idA + "\n" + idB + "\n" + idC + "\n" + "dddd\n");
+    // a: inspection fails; b: does not mention 8080; c: answers; d is never asked.
+    tools.answer("inspect-" + idB, idB + "|/other|redis:7|{\"6379/tcp\":null}\n");
+    tools.answer("inspect-" + idC,
+                 idC + "|//web|nginx:1.25|{\"80/tcp\":[{\"HostIp\":\"0.0.0.0\",\"HostPort\":\"8080\"}]}\n");
+
+    PortScanner::DockerAvailability record;
+    std::optional<DockerInfo> info;
+    const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+
+    EXPECT_EQ(info, (DockerInfo{"cccccccccccc", "/web", "nginx:1.25", ":8080", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔍 Checking Docker availability...",
+                         "🟢 Docker is available via shell",
+                         "   Version: Docker version 24.0.7, build afdd53b",
+                         "🔸 Running docker ps to find container for port 8080",
+                         "🔸 Docker ps returned 0 containers",
+                         "🔸 No matching container found for port 8080",
+                         "🔵 Using cached Docker path: docker",
+                     }));
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{
+                                 "docker --version",
+                                 containerSearch,
+                                 "lsof -i :8080 -n -P",
+                                 "docker ps -q",
+                                 "docker inspect " + idA + inspectFormat,
+                                 "docker inspect " + idB + inspectFormat,
+                                 "docker inspect " + idC + inspectFormat,
+                             }));
+}
+
+TEST(ContainerLookupFallback, OutcomesOfTheFallback)
+{
+    struct Case {
+        std::string label;
+        int searchStatus;       // of the container search's docker ps
+        std::string sockets;    // lsof -i :8080 output ("" = lsof fails)
+        std::string inspectOut; // for the one container "abc"
+        bool found;
+        bool inspected;
+    };
+    const std::string dockerSocket = lsofHeading + lsofLine("docker-pr", "10", "root", "IPv4", "*:8080");
+    const std::string orbSocket = lsofHeading + lsofLine("orbstack", "10", "root", "IPv4", "*:8080");
+    const std::string answer = "abcdef|/web|nginx:1.25|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n";
+    const Case cases[] = {
+        {"search failed, orbstack socket", 1, orbSocket, answer, true, true},
+        {"lsof fails", 0, "", answer, false, false},
+        {"names only shortened or capitalised", 0,
+         lsofHeading + lsofLine("com.docke", "1", "root", "IPv4", "*:8080") +
+             lsofLine("OrbStack", "2", "root", "IPv4", "*:8080"),
+         answer, false, false},
+        {"inspection with two fields", 0, dockerSocket, "abcdef|8080\n", false, true},
+        {"name without slash stays", 0, dockerSocket, "abcdef|web|nginx|8080\n", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools;
+        tools.answer("containers", "", c.searchStatus);
+        if (!c.sockets.empty()) {
+            tools.answer("sockets-8080", c.sockets);
+        }
+        tools.answer("ids", "abc\n");
+        tools.answer("inspect-abc", c.inspectOut);
+        auto record = availableRecord();
+        std::optional<DockerInfo> info;
+        const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+        EXPECT_EQ(info.has_value(), c.found);
+        if (info) {
+            EXPECT_EQ(info->containerName, "web");
+            EXPECT_EQ(info->containerID, "abc");
+            EXPECT_EQ(info->portMapping, ":8080");
+        }
+        const auto ids = tools.callsOf("docker");
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "docker ps -q"), c.inspected ? 1 : 0);
+        // After a failed docker ps there is neither a count nor a "No matching" line.
+        const bool failedSearch = c.searchStatus != 0;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "🔴 Docker ps returned nil"), failedSearch ? 1 : 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "🔸 No matching container found for port 8080"),
+                  failedSearch ? 0 : 1);
+    }
+}
+
+TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
+{
+    FakeTools tools;
+    test::TempDir dir;
+    const auto owned = dir / "owned";
+    test::ScopedEnv ownedFile("OWNED_FILE", owned.string());
+    const std::string crafted = "a;echo owned >>\"$OWNED_FILE\"";
+    const std::string substituted = "$(echo owned >>\"$OWNED_FILE\")`echo owned >>\"$OWNED_FILE\"`";
+    tools.answer("ids", substituted + "\n" + crafted + "\n");
+    tools.answer("inspect-" + crafted, "deadbeef|/evil|alpine|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
+
+    auto record = availableRecord();
+    std::optional<DockerInfo> info;
+    captureLines([&] { info = PortScanner::findContainerByInspect(8080, record); });
+
+    EXPECT_FALSE(std::filesystem::exists(owned));
+    // Each ID reached `docker` whole, as its second argument.
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
+                                           "docker ps -q",
+                                           "docker inspect " + substituted + inspectFormat,
+                                           "docker inspect " + crafted + inspectFormat,
+                                       }));
+    EXPECT_EQ(info, (DockerInfo{"a;echo owned", "evil", "alpine", ":8080", PortScanner::isOrbStackInstalled()}));
+}
+
+// ---------------------------------------------------------------- detection
+
+TEST(ContainerLookupDetection, FallsThroughToTheOrbStackSearch)
+{
+    FakeTools tools;
+    tools.answer("version", dockerVersion);
+    tools.answer("containers", "", 1, {}, 1);  // the first docker ps fails, the second answers
+    tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 0, {}, 2);
+
+    PortScanner::DockerAvailability record;
+    std::optional<DockerInfo> info;
+    const auto lines = captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, record); });
+
+    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", true}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔷 detectDockerContainerByPort called for port 8080",
+                         "🔷 Trying getDockerContainerInfo...",
+                         "🔍 Checking Docker availability...",
+                         "🟢 Docker is available via shell",
+                         "   Version: Docker version 24.0.7, build afdd53b",
+                         "🔸 Running docker ps to find container for port 8080",
+                         "🔴 Docker ps returned nil",
+                         "🔷 Trying getOrbStackContainerInfo...",
+                         "🔵 Using cached Docker path: docker",
+                         "🔷 Got info from getOrbStackContainerInfo",
+                     }));
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"docker --version", containerSearch, "lsof -i :8080 -n -P",
+                                                       containerSearch}));
+}
+
+// ---------------------------------------------------------------- OrbStack installation
+
+TEST(ContainerLookupOrbStack, InstalledWhenTheClientLinksIntoItOrTheAppExists)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string label;
+        std::optional<std::string> linkTo;  // the client is a link to this; a plain file when absent
+        bool clientExists;
+        bool appExists;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"link into OrbStack", "/Applications/OrbStack.app/Contents/MacOS/xbin/docker", true, false, true},
+        {"link, other letter case, dangling", "/opt/ORBSTACK/bin/docker", true, false, true},
+        {"link elsewhere", "/usr/local/lib/docker/cli", true, false, false},
+        {"link elsewhere, app present", "/usr/local/lib/docker/cli", true, true, true},
+        {"plain file, app present", std::nullopt, true, true, true},
+        {"plain file", std::nullopt, true, false, false},
+        {"nothing", std::nullopt, false, false, false},
+        {"no client, app present", std::nullopt, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        const fs::path client = dir / "docker";
+        const fs::path app = dir / "OrbStack.app";
+        if (c.clientExists) {
+            if (c.linkTo) {
+                fs::create_symlink(*c.linkTo, client);
+            } else {
+                test::writeExecutable(client, "#!/bin/sh\n");
+            }
+        }
+        if (c.appExists) {
+            fs::create_directories(app);
+        }
+        EXPECT_EQ(PortScanner::isOrbStackInstalled(client, app), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tidewell

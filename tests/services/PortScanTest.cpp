@@ -1,0 +1,535 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "PortScanFixture.h"
+#include "services/PortScanner.h"
+#include "services/SystemCommand.h"
+
+namespace tidewell {
+namespace {
+
+using test::captureLines;
+using test::FakeTools;
+using test::lsofHeading;
+using test::lsofLine;
+
+// ---------------------------------------------------------------- address, PID, system mark
+
+struct AddressCase {
+    std::string name;
+    std::optional<PortScanner::ParsedAddress> expected;
+};
+
+TEST(PortScannerParseAddress, TakesTheNameColumnApart)
+{
+    using P = PortScanner::ParsedAddress;
+    const AddressCase cases[] = {
+        {"*:3000", P{"0.0.0.0", 3000, false}},
+        {"127.0.0.1:5432", P{"127.0.0.1", 5432, false}},
+        {"[::1]:8080", P{"::1", 8080, true}},
+        {"[fe80::1%lo0]:631", P{"fe80::1%lo0", 631, true}},
+        {"[::]:22", P{"::", 22, true}},
+        {"*:*", std::nullopt},
+        {"[::1]", std::nullopt},           // no port after the last colon
+        {"]::1[:80", std::nullopt},        // "]" before "["
+        {"[::1:80", std::nullopt},         // no "]"
+        {"localhost", std::nullopt},       // no colon
+        {"127.0.0.1:", std::nullopt},      // empty port
+        {"127.0.0.1:80x", std::nullopt},
+        {"127.0.0.1:+", std::nullopt},
+        {"127.0.0.1:+80", P{"127.0.0.1", 80, false}},
+        {"127.0.0.1:-1", P{"127.0.0.1", -1, false}},
+        {"a:9223372036854775807", P{"a", 9223372036854775807, false}},
+        {"a:-9223372036854775808", P{"a", INT64_MIN, false}},
+        {"a:9223372036854775808", std::nullopt},  // beyond the 64-bit range
+        {"*x:1", P{"*x", 1, false}},               // only a lone "*" is the wildcard
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortScanner::parseAddress(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(PortScannerSystemMark, ByExactNameOrSystemFolder)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ControlCenter", std::nullopt, true},
+        {"ControlCe", std::nullopt, false},  // shortened by lsof
+        {"ControlCe", "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter", true},
+        {"mds", std::nullopt, true},
+        {"AirPlayXPCHelper", "/somewhere/else", true},
+        {"controlcenter", std::nullopt, false},  // case-sensitive
+        {"Dock ", std::nullopt, false},          // whole text
+        {"node", std::nullopt, false},
+        {"node", "/usr/bin/node", false},
+        {"helper", "/usr/libexec/helper", true},
+        {"init", "/sbin/init", true},
+        {"init", "/sbin", false},
+        {"x", "/system/x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortScanner::isSystemProcess(c.name, c.path), c.expected) << c.name << " " << c.path.value_or("-");
+    }
+}
+
+TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
+{
+    FakeTools tools(false);
+    tools.answer("ps-42", "  /usr/local/bin/node \n\n");
+    tools.answer("ps-43", "", 1);
+
+    EXPECT_EQ(PortScanner::getProcessPath(42), "/usr/local/bin/node");
+    EXPECT_EQ(PortScanner::getProcessPath(43), std::nullopt);
+    EXPECT_EQ(PortScanner::getProcessPath(-7), std::nullopt);  // no answer: ps fails
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"ps -p 42 -o comm=", "ps -p 43 -o comm=", "ps -p -7 -o comm="}));
+}
+
+// ---------------------------------------------------------------- the scan, with fake tools
+
+ProcessInfo process(std::int32_t pid, std::string name, std::optional<std::string> path, std::string user,
+                    bool system = false)
+{
+    ProcessInfo info;
+    info.pid = pid;
+    info.name = name;
+    info.path = std::move(path);
+    info.user = std::move(user);
+    info.command = std::move(name);
+    info.isSystemProcess = system;
+    return info;
+}
+
+Port port(std::int64_t number, std::string address, Port::IPVersion version, ProcessInfo info)
+{
+    Port p;
+    p.number = number;
+    p.address = std::move(address);
+    p.state = "LISTEN";
+    p.ipVersion = version;
+    p.processInfo = std::move(info);
+    return p;
+}
+
+// Port's equality looks at number and address only; compare everything the scan fills.
+void expectSamePorts(const std::vector<Port>& actual, const std::vector<Port>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const Port& a = actual[i];
+        const Port& e = expected[i];
+        SCOPED_TRACE("port #" + std::to_string(i) + " " + std::to_string(e.number));
+        EXPECT_EQ(a.number, e.number);
+        EXPECT_EQ(a.address, e.address);
+        EXPECT_EQ(a.state, e.state);
+        EXPECT_EQ(a.ipVersion, e.ipVersion);
+        ASSERT_TRUE(a.processInfo.has_value());
+        const ProcessInfo& ap = *a.processInfo;
+        const ProcessInfo& ep = *e.processInfo;
+        EXPECT_EQ(ap.pid, ep.pid);
+        EXPECT_EQ(ap.name, ep.name);
+        EXPECT_EQ(ap.path, ep.path);
+        EXPECT_EQ(ap.user, ep.user);
+        EXPECT_EQ(ap.command, ep.command);
+        EXPECT_EQ(ap.isSystemProcess, ep.isSystemProcess);
+        EXPECT_EQ(ap.dockerInfo, ep.dockerInfo);
+    }
+}
+
+TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
+{
+    FakeTools tools(false);  // no docker client on the login PATH
+    tools.answer("listen", lsofHeading +                                           //
+                               lsofLine("node", "101", "alice", "IPv4", "*:3000") +  //
+                               lsofLine("node", "101", "alice", "IPv6", "*:3000") +  // same key 3000-IPv4
+                               lsofLine("python3", "102", "bob", "IPv4", "127.0.0.1:5000") +
+                               lsofLine("python3", "102", "bob", "IPv6", "[::1]:5000") +
+                               lsofLine("ruby", "103", "carol", "IPv4", "127.0.0.1:8080") +
+                               lsofLine("java", "104", "dave", "IPv4", "192.168.1.5:8080") +  // repeats 8080-IPv4
+                               "too few columns here\n" +                                    //
+                               lsofLine("weird", "abc", "eve", "IPv4", "*:9001") +            // PID 0
+                               lsofLine("ControlCenter", "105", "root", "IPv4", "*:7000") +
+                               lsofLine("ControlCe", "106", "root", "IPv4", "*:7001") +
+                               lsofLine("noport", "107", "root", "IPv6", "[::1]") +
+                               lsofLine("flipped", "108", "root", "IPv6", "]::1[:80") +
+                               lsofLine("star", "109", "root", "IPv4", "*:*") +
+                               lsofLine("big", "99999999999", "root", "IPv4", "*:7002"));  // PID out of range
+    tools.answer("ps-101", "/usr/bin/node\n");
+    tools.answer("ps-103", "  /usr/bin/ruby  \n");
+    tools.answer("ps-106", "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter\n");
+
+    std::vector<Port> ports;
+    const std::vector<std::string> lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    using V = Port::IPVersion;
+    expectSamePorts(ports, {
+                               port(3000, "0.0.0.0", V::ipv4, process(101, "node", "/usr/bin/node", "alice")),
+                               port(5000, "127.0.0.1", V::ipv4, process(102, "python3", std::nullopt, "bob")),
+                               port(5000, "::1", V::ipv6, process(102, "python3", std::nullopt, "bob")),
+                               port(8080, "127.0.0.1", V::ipv4, process(103, "ruby", "/usr/bin/ruby", "carol")),
+                               port(9001, "0.0.0.0", V::ipv4, process(0, "weird", std::nullopt, "eve")),
+                               port(7000, "0.0.0.0", V::ipv4, process(105, "ControlCenter", std::nullopt, "root", true)),
+                               port(7001, "0.0.0.0", V::ipv4,
+                                    process(106, "ControlCe",
+                                            "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter",
+                                            "root", true)),
+                               port(7002, "0.0.0.0", V::ipv4, process(0, "big", std::nullopt, "root")),
+                           });
+
+    // One lsof, one ps per kept port, one docker probe for the whole scan.
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{
+                                 "lsof -iTCP -sTCP:LISTEN -n -P",
+                                 "ps -p 101 -o comm=",
+                                 "ps -p 102 -o comm=",
+                                 "ps -p 102 -o comm=",
+                                 "ps -p 103 -o comm=",
+                                 "ps -p 0 -o comm=",
+                                 "ps -p 105 -o comm=",
+                                 "ps -p 106 -o comm=",
+                                 "ps -p 0 -o comm=",
+                             }));
+
+    std::vector<std::string> expected = {
+        "🔵 ===== STARTING PORT SCAN =====",
+        "🔵 Found 15 lines from lsof",
+        "🔍 Checking Docker availability...",
+        "🔴 Failed to execute docker command",
+        // `2>&1` sends bash's "command not found" to the discarded standard output.
+        "   Error: executionFailed(\"\")",
+        "   Current PATH: " + tools.loginPath(),
+        // `which docker` fails: no line for it.
+        "🔴 Docker not available - marking as searched",
+        "🔴 Docker not available for port check",
+        "⏭️ Skipping Docker check for 'node' on port 3000",
+    };
+    for (const auto& [name, number] : std::vector<std::pair<std::string, std::string>>{
+             {"python3", "5000"}, {"python3", "5000"}, {"ruby", "8080"}, {"weird", "9001"},
+             {"ControlCenter", "7000"}, {"ControlCe", "7001"}, {"big", "7002"}}) {
+        expected.push_back("🔴 Docker previously checked - not available");
+        expected.push_back("🔴 Docker not available for port check");
+        expected.push_back("⏭️ Skipping Docker check for '" + name + "' on port " + number);
+    }
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
+{
+    FakeTools tools;
+    tools.answer("listen", lsofHeading + lsofLine("docker-pr", "200", "root", "IPv4", "*:8080"));
+    tools.answer("ps-200", "/usr/bin/docker-proxy\n");
+    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
+
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 ===== STARTING PORT SCAN =====",
+                         "🔵 Found 2 lines from lsof",
+                         "🟢 Found OrbStack/Docker process: 'docker-pr' on port 8080",
+                         "   Command: docker-pr",
+                         "   PID: 200",
+                         "   User: root",
+                         "🔍 Checking Docker container info for port 8080...",
+                         "🔷 detectDockerContainerByPort called for port 8080",
+                         "🔷 Trying getDockerContainerInfo...",
+                         "🔍 Checking Docker availability...",
+                         "🟢 Docker is available via shell",
+                         "   Version: Docker version 24.0.7, build afdd53b",
+                         "🔸 Running docker ps to find container for port 8080",
+                         "🔸 Docker ps returned 1 containers",
+                         "🔸 Container 0: 0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 4 parts: [\"0123456789abcdef\", \"web\", \"nginx:1.25\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🐳 Creating DockerInfo - Container: web, Image: nginx, Port: 8080",
+                         "🔷 Got info from getDockerContainerInfo",
+                         "✅ Found container info for port 8080:",
+                         "   Container: web",
+                         "   Image: nginx",
+                         "   ID: 0123456789ab",
+                         std::string("   OrbStack: ") + (PortScanner::isOrbStackInstalled() ? "true" : "false"),
+                     }));
+    ASSERT_EQ(ports.size(), 1u);
+    ASSERT_TRUE(ports[0].processInfo.has_value());
+    EXPECT_EQ(ports[0].processInfo->dockerInfo,
+              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(ports[0].category(), Port::Category::backend);  // 8080 stays backend in a container
+    EXPECT_EQ(tools.callsOf("docker"),
+              (std::vector<std::string>{"docker --version", "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"}));
+}
+
+TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
+{
+    // Port 80 is mentioned by `docker ps` (as the container side of 8080->80), so the lookup
+    // runs; no pattern matches 80 and the lsof fallback names no Docker process.
+    FakeTools tools;
+    tools.answer("listen", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:80"));
+    tools.answer("ps-300", "/usr/bin/node\n");
+    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
+    tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
+    tools.answer("sockets-80", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:80") +
+                                   lsofLine("com.docke", "301", "root", "IPv4", "*:80") +
+                                   lsofLine("OrbStack", "302", "root", "IPv4", "*:80"));
+
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 ===== STARTING PORT SCAN =====",
+                         "🔵 Found 2 lines from lsof",
+                         "🔍 Checking Docker availability...",
+                         "🟢 Docker is available via shell",
+                         "   Version: Docker version 24.0.7, build afdd53b",
+                         "🟨 Port 80 found in docker ps output",
+                         "🟡 Port 80 is managed by Docker (indirect check)",
+                         "🔍 Checking Docker container info for port 80...",
+                         "🔷 detectDockerContainerByPort called for port 80",
+                         "🔷 Trying getDockerContainerInfo...",
+                         "🔵 Using cached Docker path: docker",
+                         "🔸 Running docker ps to find container for port 80",
+                         "🔸 Docker ps returned 1 containers",
+                         "🔸 Container 0: 0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp",
+                         "🔸 ❌ Port 80 not found in this container's ports",
+                         "🔸 No matching container found for port 80",
+                         "🔷 Trying getOrbStackContainerInfo...",
+                         "🔵 Using cached Docker path: docker",
+                         "🔷 No container info found from either method",
+                         "❌ No container info found for port 80",
+                     }));
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_FALSE(ports[0].processInfo->dockerInfo.has_value());
+    // "com.docke" and "OrbStack" do not name a Docker process for the fallback: no inspection.
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{
+                                 "lsof -iTCP -sTCP:LISTEN -n -P",
+                                 "ps -p 300 -o comm=",
+                                 "docker --version",
+                                 "docker ps --format {{.Ports}}",
+                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
+                                 "lsof -i :80 -n -P",
+                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
+                             }));
+}
+
+TEST(PortScannerScan, OrbStackProcessNameMarksItsContainer)
+{
+    FakeTools tools;
+    tools.answer("listen", lsofHeading + lsofLine("OrbStack", "400", "alice", "IPv4", "127.0.0.1:5432") +
+                               lsofLine("com.docke", "401", "alice", "IPv4", "127.0.0.1:9999"));
+    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("ports", "0.0.0.0:5432->5432/tcp\n");
+    tools.answer("containers", "fedcba9876543210fedc|pg|postgres:16|0.0.0.0:5432->5432/tcp\n");
+
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].processInfo->dockerInfo,
+              (DockerInfo{"fedcba987654", "pg", "postgres", "0.0.0.0:5432->5432/tcp", true}));
+    EXPECT_FALSE(ports[1].processInfo->dockerInfo.has_value());
+    EXPECT_EQ(lines[2], "🟢 Found OrbStack/Docker process: 'OrbStack' on port 5432");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "   OrbStack: true"), lines.end());
+    // The shortened "com.docke" does not look like Docker: it goes through the indirect check.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "⏭️ Skipping Docker check for 'com.docke' on port 9999"), lines.end());
+}
+
+TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
+{
+    struct Case {
+        std::string label;
+        int status;
+        std::string out;
+        std::string err;
+        bool fails;
+    };
+    const std::string warning =
+        "lsof: WARNING: can't stat() fuse.gvfsd-fuse file system /run/user/1000/gvfs\n"
+        "      Output information may be incomplete.\n";
+    const Case cases[] = {
+        {"status 1, silent", 1, "", "", false},
+        {"status 1, warnings only", 1, "", warning + "lsof: WARNING: can't stat() nsfs file system /run/x\n", false},
+        {"success, empty output", 0, "", "", false},
+        {"status 1, a real complaint", 1, "", "lsof: unsupported TCP/TPI info selection: X\n", true},
+        {"status 1, warning then a complaint", 1, "", warning + "lsof: no pwd entry for UID 7\n", true},
+        {"status 1, indented line without warning", 1, "", "   something\n", true},
+        {"status 2, permission", 2, "", "lsof: can't open /proc: Permission denied\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools(false);
+        tools.answer("listen", c.out, c.status, c.err);
+        std::vector<std::string> lines;
+        if (c.fails) {
+            std::optional<SystemCommand::CommandError> caught;
+            lines = captureLines([&] {
+                try {
+                    PortScanner::scanPorts();
+                } catch (const SystemCommand::CommandError& error) {
+                    caught = error;
+                }
+            });
+            ASSERT_TRUE(caught.has_value());
+            if (c.status == 2) {
+                EXPECT_EQ(caught->errorCase(), SystemCommand::CommandError::Case::permissionDenied);
+            } else {
+                EXPECT_EQ(caught->errorCase(), SystemCommand::CommandError::Case::executionFailed);
+                EXPECT_EQ(caught->text(), c.err);
+            }
+            EXPECT_EQ(lines, std::vector<std::string>{"🔵 ===== STARTING PORT SCAN ====="});
+        } else {
+            std::vector<Port> ports{Port{}};
+            lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+            EXPECT_TRUE(ports.empty());
+            EXPECT_EQ(lines, (std::vector<std::string>{"🔵 ===== STARTING PORT SCAN =====", "🔵 Found 0 lines from lsof"}));
+        }
+        EXPECT_EQ(tools.calls(), std::vector<std::string>{"lsof -iTCP -sTCP:LISTEN -n -P"});
+    }
+}
+
+TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
+{
+    FakeTools tools;
+    std::string listing = lsofHeading;
+    for (int i = 0; i < 6; ++i) {
+        listing += lsofLine("node", std::to_string(500 + i), "alice", "IPv4", "127.0.0.1:" + std::to_string(4100 + i));
+    }
+    listing += lsofLine("Docker", "600", "alice", "IPv6", "[::1]:8080");
+    tools.answer("listen", listing);
+    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
+    tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
+
+    std::vector<Port> first;
+    std::vector<Port> second;
+    captureLines([&] {
+        auto a = std::async(std::launch::async, [] { return PortScanner::scanPorts(); });
+        auto b = std::async(std::launch::async, [] { return PortScanner::scanPorts(); });
+        first = a.get();
+        second = b.get();
+    });
+
+    ASSERT_EQ(first.size(), 7u);
+    expectSamePorts(second, first);
+    EXPECT_EQ(first[6].processInfo->dockerInfo,
+              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+    const auto docker = tools.callsOf("docker");
+    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker --version"), 2);  // one probe per scan
+    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.Ports}}"), 12);
+}
+
+// ---------------------------------------------------------------- the scan, with the real tools
+
+// A TCP listener on an ephemeral port, closed when the object goes away.
+class Listener {
+public:
+    Listener(int family, const char* address)
+    {
+        fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) {
+            return;
+        }
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (family == AF_INET6) {
+            int on = 1;
+            ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            in6->sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, address, &in6->sin6_addr);
+            length = sizeof(sockaddr_in6);
+        } else {
+            auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+            in4->sin_family = AF_INET;
+            ::inet_pton(AF_INET, address, &in4->sin_addr);
+            length = sizeof(sockaddr_in);
+        }
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    }
+    ~Listener()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+std::string ownUserName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? entry->pw_name : std::to_string(::geteuid());
+}
+
+TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
+{
+    Listener loopback4(AF_INET, "127.0.0.1");
+    Listener loopback6(AF_INET6, "::1");
+    Listener wildcard(AF_INET, "0.0.0.0");
+    ASSERT_TRUE(loopback4.ok() && wildcard.ok());
+    if (!loopback6.ok()) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+
+    std::vector<Port> ports;
+    captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    struct Expected {
+        int number;
+        std::string address;
+        Port::IPVersion version;
+    };
+    const Expected expected[] = {
+        {loopback4.port(), "127.0.0.1", Port::IPVersion::ipv4},
+        {loopback6.port(), "::1", Port::IPVersion::ipv6},
+        {wildcard.port(), "0.0.0.0", Port::IPVersion::ipv4},
+    };
+    const std::optional<std::string> ownPath = PortScanner::getProcessPath(::getpid());
+    ASSERT_TRUE(ownPath.has_value());
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.address + " " + std::to_string(e.number));
+        const auto found = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
+            return p.number == e.number && p.ipVersion == e.version;
+        });
+        ASSERT_NE(found, ports.end());
+        EXPECT_EQ(found->address, e.address);
+        EXPECT_EQ(found->state, "LISTEN");
+        ASSERT_TRUE(found->processInfo.has_value());
+        EXPECT_EQ(found->processInfo->pid, ::getpid());
+        EXPECT_EQ(found->processInfo->user, ownUserName());
+        EXPECT_EQ(found->processInfo->path, ownPath);
+        // lsof shows at most the first nine characters of the command name.
+        EXPECT_EQ(found->processInfo->name, ownPath->substr(0, 9));
+        EXPECT_FALSE(found->processInfo->dockerInfo.has_value());
+        EXPECT_EQ(found->category(), Port::categoryForPortNumber(e.number));
+    }
+}
+
+}  // namespace
+}  // namespace tidewell
