@@ -1,9 +1,16 @@
 #include "services/ProcessManager.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "services/DebugLog.h"
 #include "services/ErrorText.h"
+#include "services/PortScanner.h"
+#include "services/ShellWord.h"
+#include "services/SystemCommand.h"
 
 namespace tidewell {
 
@@ -20,6 +27,35 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
     case Case::protectedProcess: return "protectedProcess";
     }
     return "processNotFound";
+}
+
+constexpr auto waitAfterKill = std::chrono::milliseconds(500);
+constexpr auto waitAfterDockerStop = std::chrono::seconds(1);
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view whiteSpace = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(whiteSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(whiteSpace) - first + 1);
+}
+
+// Runs a docker command line in a login shell, so that the user's PATH set-up finds `docker`.
+std::string runDocker(const std::string& line)
+{
+    return SystemCommand::execute("/bin/bash", {"-l", "-c", line});
+}
+
+// Standard output of `ps` with the given arguments, or nothing when it fails.
+std::optional<std::string> psOutput(const std::vector<std::string>& arguments)
+{
+    try {
+        return SystemCommand::execute("ps", arguments);
+    } catch (const SystemCommand::CommandError&) {
+        return std::nullopt;
+    }
 }
 
 bool carriesMessage(ProcessManager::ProcessError::Case errorCase)
@@ -80,6 +116,106 @@ std::string ProcessManager::ProcessError::description() const
 const char* ProcessManager::ProcessError::what() const noexcept
 {
     return what_.c_str();
+}
+
+void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo)
+{
+    if (dockerInfo) {
+        stopDockerContainer(dockerInfo->containerID);
+        return;
+    }
+    // `kill` takes 0 as the caller's own process group and -1 or below as every process
+    // allowed / a whole group: such a PID never names one listening process.
+    if (pid <= 0) {
+        throw ProcessError::processNotFound();
+    }
+    if (const auto info = getProcessInfo(pid)) {
+        const auto& names = protectedProcessNames();
+        if (info->isSystemProcess || std::find(names.begin(), names.end(), info->name) != names.end()) {
+            throw ProcessError::protectedProcess();
+        }
+    }
+    SystemCommand::execute("kill", {"-9", std::to_string(pid)});
+    std::this_thread::sleep_for(waitAfterKill);
+    if (isProcessRunning(pid)) {
+        throw ProcessError::killFailed("Process is still running after kill attempt");
+    }
+}
+
+void ProcessManager::stopDockerContainer(const std::string& containerID)
+{
+    const std::string word = shellWord(containerID);
+    DebugLog::print("🐳 Stopping Docker container: " + containerID);
+
+    bool stopped = false;
+    try {
+        runDocker("docker stop " + word);
+        stopped = true;
+    } catch (const SystemCommand::CommandError&) {
+    }
+
+    if (stopped) {
+        DebugLog::print("✅ Docker container " + containerID + " stopped successfully");
+        std::this_thread::sleep_for(waitAfterDockerStop);
+        std::string listed;
+        try {
+            listed = runDocker("docker ps -q --filter id=" + word);
+        } catch (const SystemCommand::CommandError&) {
+            return;  // the stop itself succeeded
+        }
+        if (trimmed(listed).empty()) {
+            return;
+        }
+        DebugLog::print("⚠️ Container still running, forcing kill...");
+        try {
+            runDocker("docker kill " + word);
+        } catch (const SystemCommand::CommandError&) {
+        }
+        return;
+    }
+
+    DebugLog::print("❌ Docker stop failed, trying docker kill...");
+    try {
+        runDocker("docker kill " + word);
+    } catch (const SystemCommand::CommandError& error) {
+        throw ProcessError::dockerStopFailed("Failed to stop Docker container " + containerID + ": " +
+                                             error.textForm());
+    }
+    DebugLog::print("✅ Docker container " + containerID + " killed");
+}
+
+std::optional<ProcessInfo> ProcessManager::getProcessInfo(std::int32_t pid)
+{
+    const std::string pidText = std::to_string(pid);
+    const auto comm = psOutput({"-p", pidText, "-o", "comm="});
+    const auto user = psOutput({"-p", pidText, "-o", "user="});
+    if (!comm || !user) {
+        return std::nullopt;
+    }
+    ProcessInfo info;
+    info.pid = pid;
+    info.name = std::string(trimmed(*comm));
+    info.path = PortScanner::getProcessPath(pid);
+    info.user = std::string(trimmed(*user));
+    info.isSystemProcess = isProtectedProcess(info.name, info.path);
+    return info;
+}
+
+bool ProcessManager::isProcessRunning(std::int32_t pid)
+{
+    const auto output = psOutput({"-p", std::to_string(pid)});
+    if (!output) {
+        return false;
+    }
+    // A killed process that its parent has not reaped yet is still listed, marked <defunct>;
+    // it has ended all the same.
+    const std::string pidText = std::to_string(pid);
+    for (const auto& line : SystemCommand::splitLines(*output)) {
+        if (line.find(pidText) != std::string::npos && line.find("<defunct>") == std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)

@@ -1,15 +1,231 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/ProcessManager.h"
+#include "services/SystemCommand.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
 
 namespace tidewell {
 namespace {
 
+namespace fs = std::filesystem;
 using ProcessError = ProcessManager::ProcessError;
+using test::ScopedEnv;
+using test::TempDir;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    return SystemCommand::splitLines(text);
+}
+
+// A `sleep 60` child of the test. It is reaped only by the test: after a kill it stays a
+// zombie (listed by `ps` as <defunct>) until reap() collects it, so its PID cannot be reused
+// while the test still knows it.
+class Victim {
+public:
+    Victim()
+    {
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+        if (::posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0) {
+            throw std::runtime_error("cannot start sleep");
+        }
+    }
+    ~Victim()
+    {
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);  // still our unreaped child: the PID is ours
+            reap();
+        }
+    }
+    Victim(const Victim&) = delete;
+    Victim& operator=(const Victim&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+
+    // Whether the child has ended (collecting it when it has).
+    bool hasEnded()
+    {
+        if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            reaped_ = true;
+        }
+        return reaped_;
+    }
+
+    // Waits for the child to end and gives its wait status.
+    int reap()
+    {
+        if (!reaped_) {
+            while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
+        }
+        return status_;
+    }
+
+    bool endedBySigkill() { return WIFSIGNALED(reap()) && WTERMSIG(status_) == SIGKILL; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
+
+// Records every command line the runner hands to bash. Bash's `kill` is a builtin, so a fake
+// `kill` on PATH would never be called; instead BASH_ENV, which every non-interactive bash
+// (also `bash -l -c`) sources before its command, appends $BASH_EXECUTION_STRING to a log.
+// Only shells started directly by this test process record, not shells that the login
+// profile starts. With `disarmKill`, `kill` becomes a function that records nothing more and
+// fails, so that a fault in the code under test cannot signal anything.
+class CommandRecorder {
+public:
+    explicit CommandRecorder(bool disarmKill = false)
+        : log_(dir_ / "commands.log"),
+          script_(dir_ / "record.sh"),
+          bashEnv_("BASH_ENV", script_.string()),
+          parent_("TIDEWELL_RECORD_PARENT", std::to_string(::getpid())),
+          logEnv_("TIDEWELL_RECORD_LOG", log_.string())
+    {
+        std::string script =
+            "if [ \"$PPID\" = \"$TIDEWELL_RECORD_PARENT\" ]; then\n"
+            "  printf '%s\\n' \"$BASH_EXECUTION_STRING\" >> \"$TIDEWELL_RECORD_LOG\"\n"
+            "fi\n";
+        if (disarmKill) {
+            script += "kill() { echo 'kill: disarmed by the test' >&2; return 1; }\n";
+        }
+        test::writeFile(script_, script);
+    }
+
+    std::vector<std::string> commands() const { return linesOf(test::readFile(log_)); }
+
+private:
+    TempDir dir_;
+    fs::path log_;
+    fs::path script_;
+    ScopedEnv bashEnv_;
+    ScopedEnv parent_;
+    ScopedEnv logEnv_;
+};
+
+// A folder of fake tools put first on PATH, both for `bash -c` (the inherited PATH) and for
+// `bash -l -c` (a temporary HOME whose .bash_profile prepends the folder after the system
+// profile has set PATH).
+class FakeTools {
+public:
+    FakeTools()
+        : path_("PATH", (dir_ / "bin").string() + ":" + originalPath()),
+          home_("HOME", (dir_ / "home").string())
+    {
+        fs::create_directories(dir_ / "bin");
+        test::writeFile(dir_ / "home" / ".bash_profile",
+                        "export PATH=\"" + (dir_ / "bin").string() + ":$PATH\"\n");
+    }
+
+    void add(const std::string& name, const std::string& script)
+    {
+        test::writeExecutable(dir_ / "bin" / name, "#!/bin/sh\n" + script);
+    }
+
+    fs::path file(const std::string& name) const { return dir_ / name; }
+
+    // The real tool of that name on the PATH the test started with.
+    static std::string realTool(const std::string& name)
+    {
+        std::string rest = originalPath();
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return candidate.string();
+            }
+            rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+        }
+        throw std::runtime_error("no " + name + " on PATH");
+    }
+
+private:
+    static std::string originalPath()
+    {
+        const char* path = std::getenv("PATH");
+        return path != nullptr ? path : "/usr/bin:/bin";
+    }
+
+    TempDir dir_;
+    ScopedEnv path_;
+    ScopedEnv home_;
+};
+
+// A fake `ps` that answers the name query with `comm`, the user query with "tester", and
+// hands every other query to the real `ps`.
+void addFakePs(FakeTools& tools, const std::string& comm, const std::string& otherQueries = "")
+{
+    tools.add("ps", "case \"$*\" in\n"
+                    "  *comm=*) printf '%s\\n' '" + comm + "' ;;\n"
+                    "  *user=*) echo tester ;;\n"
+                    "  *) " + (otherQueries.empty() ? "exec " + FakeTools::realTool("ps") + " \"$@\"" : otherQueries) +
+                    " ;;\n"
+                    "esac\n");
+}
+
+// Captures what is written to standard output (file descriptor 1) during its lifetime.
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        std::cout.flush();
+        saved_ = ::dup(1);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutCapture() { stop(); }
+
+    std::vector<std::string> lines()
+    {
+        stop();
+        return linesOf(test::readFile(file_));
+    }
+
+private:
+    void stop()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stdout);
+            std::cout.flush();
+            ::dup2(saved_, 1);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    TempDir dir_;
+    fs::path file_ = dir_ / "stdout";
+    int saved_ = -1;
+};
+
+std::vector<std::string> processQueries(std::int32_t pid)
+{
+    const auto p = std::to_string(pid);
+    return {"ps -p " + p + " -o comm=", "ps -p " + p + " -o user=", "ps -p " + p + " -o comm="};
+}
 
 TEST(ProcessManagerProtection, ListsTheElevenNamesInOrder)
 {
@@ -59,10 +275,284 @@ TEST(ProcessManagerError, TextFormNamesTheCaseAndQuotesItsMessage)
     const auto stop = ProcessError::dockerStopFailed("Failed to stop Docker container ab: executionFailed(\"x\\n\")");
     EXPECT_EQ(stop.errorCase(), ProcessError::Case::dockerStopFailed);
     EXPECT_EQ(stop.textForm(),
-              "dockerStopFailed(\"Failed to stop Docker container ab: executionFailed(\\\"x\\\\n\\\")\")");
+              R"(dockerStopFailed("Failed to stop Docker container ab: executionFailed(\"x\\n\")"))");
     EXPECT_EQ(std::string(stop.what()), stop.textForm());
     EXPECT_EQ(stop.description(), "Failed to stop Docker container ab: executionFailed(\"x\\n\")");
     EXPECT_FALSE(ProcessError::protectedProcess().description().empty());
+}
+
+TEST(ProcessManagerKill, EndsARealProcessAndChecksItIsGone)
+{
+    Victim victim;
+    CommandRecorder recorder;
+    const auto p = std::to_string(victim.pid());
+
+    ProcessManager::killProcess(victim.pid(), std::nullopt);
+
+    // Killed but not yet reaped by the test, the victim is still listed as <defunct>: that
+    // counts as ended.
+    auto expected = processQueries(victim.pid());
+    expected.push_back("kill -9 " + p);
+    expected.push_back("ps -p " + p);
+    EXPECT_EQ(recorder.commands(), expected);
+    EXPECT_TRUE(victim.endedBySigkill());
+}
+
+TEST(ProcessManagerKill, SeveralKillsMayRunAtOnce)
+{
+    Victim first;
+    Victim second;
+    std::vector<std::thread> threads;
+    for (const auto pid : {first.pid(), second.pid()}) {
+        threads.emplace_back([pid] { ProcessManager::killProcess(pid, std::nullopt); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(first.endedBySigkill());
+    EXPECT_TRUE(second.endedBySigkill());
+}
+
+TEST(ProcessManagerKill, RefusesProtectedTargetsBeforeAnySignal)
+{
+    struct Case {
+        std::string comm;  // what `ps -o comm=` reports for the victim
+        bool refused;
+    };
+    const Case cases[] = {
+        {"launchd", true},
+        {"  launchd  ", true},          // compared after trimming
+        {"/usr/libexec/helper", true},  // the path (the same query) is under a system prefix
+        {"/sbin/agent", true},
+        {"/opt/tools/launchd", false},  // whole text compared: not a protected name
+        {"Launchd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comm);
+        Victim victim;
+        FakeTools tools;
+        addFakePs(tools, c.comm);
+        CommandRecorder recorder;
+        if (c.refused) {
+            try {
+                ProcessManager::killProcess(victim.pid(), std::nullopt);
+                ADD_FAILURE() << "not refused";
+            } catch (const ProcessError& error) {
+                EXPECT_EQ(error.errorCase(), ProcessError::Case::protectedProcess);
+            }
+            EXPECT_EQ(recorder.commands(), processQueries(victim.pid()));
+            EXPECT_FALSE(victim.hasEnded());
+        } else {
+            ProcessManager::killProcess(victim.pid(), std::nullopt);
+            EXPECT_TRUE(victim.endedBySigkill());
+        }
+    }
+}
+
+TEST(ProcessManagerKill, RefusesPidsAtOrBelowZeroBeforeAnyCommand)
+{
+    CommandRecorder recorder(/*disarmKill=*/true);
+    for (const std::int32_t pid : {0, -1, -2, INT32_MIN}) {
+        try {
+            ProcessManager::killProcess(pid, std::nullopt);
+            ADD_FAILURE() << "PID " << pid << " not refused";
+        } catch (const ProcessError& error) {
+            EXPECT_EQ(error.errorCase(), ProcessError::Case::processNotFound) << pid;
+            EXPECT_EQ(error.textForm(), "processNotFound");
+        }
+    }
+    EXPECT_TRUE(recorder.commands().empty());
+}
+
+TEST(ProcessManagerKill, UnknownPidGivesTheKillCommandsOwnError)
+{
+    // Above the kernel's largest possible PID, so no process can have it.
+    const std::int32_t pid = INT32_MAX;
+    const auto p = std::to_string(pid);
+    CommandRecorder recorder;
+    try {
+        ProcessManager::killProcess(pid, std::nullopt);
+        ADD_FAILURE() << "no error";
+    } catch (const SystemCommand::CommandError& error) {
+        EXPECT_EQ(error.errorCase(), SystemCommand::CommandError::Case::executionFailed);
+        EXPECT_NE(error.text().find("No such process"), std::string::npos) << error.text();
+    }
+    // The lookup failed, so no protection test and no path query: straight to the kill.
+    const std::vector<std::string> expected = {"ps -p " + p + " -o comm=", "ps -p " + p + " -o user=",
+                                               "kill -9 " + p};
+    EXPECT_EQ(recorder.commands(), expected);
+}
+
+TEST(ProcessManagerKill, ProcessStillListedAfterTheKillIsKillFailed)
+{
+    Victim victim;
+    FakeTools tools;
+    const auto p = std::to_string(victim.pid());
+    addFakePs(tools, "sleep", "printf '    PID TTY          TIME CMD\\n  " + p + " pts/0    00:00:00 sleep\\n'");
+    try {
+        ProcessManager::killProcess(victim.pid(), std::nullopt);
+        ADD_FAILURE() << "no error";
+    } catch (const ProcessError& error) {
+        EXPECT_EQ(error.errorCase(), ProcessError::Case::killFailed);
+        EXPECT_EQ(error.message(), "Process is still running after kill attempt");
+        EXPECT_EQ(error.textForm(), "killFailed(\"Process is still running after kill attempt\")");
+    }
+    EXPECT_TRUE(victim.endedBySigkill());
+}
+
+TEST(ProcessManagerLookup, ReadsARealProcess)
+{
+    Victim victim;
+    const auto info = ProcessManager::getProcessInfo(victim.pid());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->pid, victim.pid());
+    EXPECT_EQ(info->name, "sleep");
+    EXPECT_EQ(info->path, std::optional<std::string>("sleep"));
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(info->user, account->pw_name);
+    EXPECT_FALSE(info->command.has_value());
+    EXPECT_FALSE(info->isSystemProcess);
+    EXPECT_FALSE(info->dockerInfo.has_value());
+
+    EXPECT_FALSE(ProcessManager::getProcessInfo(INT32_MAX).has_value());
+}
+
+TEST(ProcessManagerLookup, MarksASystemPathAndTrimsTheOutputs)
+{
+    FakeTools tools;
+    addFakePs(tools, "  /usr/libexec/helper \t");
+    const auto info = ProcessManager::getProcessInfo(4242);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->name, "/usr/libexec/helper");
+    EXPECT_EQ(info->path, std::optional<std::string>("/usr/libexec/helper"));
+    EXPECT_EQ(info->user, "tester");
+    EXPECT_TRUE(info->isSystemProcess);
+}
+
+TEST(ProcessManagerLiveness, LiveIsRunningKilledOrReapedIsNot)
+{
+    Victim victim;
+    EXPECT_TRUE(ProcessManager::isProcessRunning(victim.pid()));
+    ASSERT_EQ(::kill(victim.pid(), SIGKILL), 0);
+    // Until reaped the child is a zombie that `ps -p` still lists, marked <defunct>.
+    for (int i = 0; i < 200 && ProcessManager::isProcessRunning(victim.pid()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ProcessManager::isProcessRunning(victim.pid()));
+    victim.reap();
+    EXPECT_FALSE(ProcessManager::isProcessRunning(victim.pid()));
+    EXPECT_FALSE(ProcessManager::isProcessRunning(INT32_MAX));
+}
+
+// --- Containers ---------------------------------------------------------------------------
+
+struct DockerCase {
+    std::string title;
+    std::string containerID;
+    std::string stop;   // shell lines of the fake `docker stop`
+    std::string check;  // of `docker ps`
+    std::string kill;   // of `docker kill`
+    std::vector<std::string> calls;
+    std::vector<std::string> lines;
+    std::optional<std::string> error;  // text form of the expected ProcessError
+};
+
+const std::string succeed = "exit 0";
+const std::string fail = "echo 'Error response from daemon: boom' >&2; exit 1";
+
+std::vector<DockerCase> dockerCases()
+{
+    const std::string id = "3f2a9c1b7d4e";
+    const std::string odd = "x y;touch pwned'$(id)";
+    return {
+        {"stopped and gone", id, succeed, succeed, succeed,
+         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
+         {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully"},
+         std::nullopt},
+        {"odd ID stays one word", odd, succeed, succeed, succeed,
+         {"[stop][" + odd + "]", "[ps][-q][--filter][id=" + odd + "]"},
+         {"🐳 Stopping Docker container: " + odd, "✅ Docker container " + odd + " stopped successfully"},
+         std::nullopt},
+        {"stopped, still listed, forced kill fails", id, succeed, "echo " + id, fail,
+         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]", "[kill][" + id + "]"},
+         {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully",
+          "⚠️ Container still running, forcing kill..."},
+         std::nullopt},
+        {"stopped, check fails", id, succeed, fail, succeed,
+         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
+         {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully"},
+         std::nullopt},
+        {"stop fails, kill succeeds", id, fail, succeed, succeed,
+         {"[stop][" + id + "]", "[kill][" + id + "]"},
+         {"🐳 Stopping Docker container: " + id, "❌ Docker stop failed, trying docker kill...",
+          "✅ Docker container " + id + " killed"},
+         std::nullopt},
+        {"both fail", id, fail, succeed, "echo 'Error: No such container: \"" + id + "\"' >&2; exit 1",
+         {"[stop][" + id + "]", "[kill][" + id + "]"},
+         {"🐳 Stopping Docker container: " + id, "❌ Docker stop failed, trying docker kill..."},
+         R"(dockerStopFailed("Failed to stop Docker container 3f2a9c1b7d4e: )"
+         R"(executionFailed(\"Error: No such container: \\\"3f2a9c1b7d4e\\\"\\n\")"))"},
+    };
+}
+
+// A fake `docker` that logs each call as its bracketed arguments and runs the case's lines.
+void addFakeDocker(FakeTools& tools, const DockerCase& c)
+{
+    tools.add("docker", "printf '[%s]' \"$@\" >> '" + tools.file("docker.log").string() + "'\n"
+                        "echo >> '" + tools.file("docker.log").string() + "'\n"
+                        "case \"$1\" in\n"
+                        "  stop) " + c.stop + " ;;\n"
+                        "  ps) " + c.check + " ;;\n"
+                        "  kill) " + c.kill + " ;;\n"
+                        "esac\n");
+}
+
+TEST(ProcessManagerDocker, StopsTheContainerWithTheExactLines)
+{
+    for (const auto& c : dockerCases()) {
+        SCOPED_TRACE(c.title);
+        FakeTools tools;
+        addFakeDocker(tools, c);
+        std::optional<std::string> error;
+        std::vector<std::string> lines;
+        {
+            StdoutCapture capture;
+            try {
+                ProcessManager::killProcess(4242, DockerInfo{c.containerID, "web", "nginx", std::nullopt, false});
+            } catch (const ProcessError& e) {
+                error = e.textForm();
+                if (e.errorCase() != ProcessError::Case::dockerStopFailed) {
+                    error = "unexpected case: " + *error;
+                }
+            }
+            lines = capture.lines();
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(linesOf(test::readFile(tools.file("docker.log"))), c.calls);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ProcessManagerDocker, AContainerPortNeverSignalsThePid)
+{
+    Victim victim;
+    FakeTools tools;
+    addFakePs(tools, "launchd");
+    addFakeDocker(tools, {"", "", succeed, succeed, succeed, {}, {}, std::nullopt});
+    CommandRecorder recorder(/*disarmKill=*/true);
+    const DockerInfo container{"3f2a9c1b7d4e", "web", "nginx", std::string("8080:80"), false};
+    for (const std::int32_t pid : {victim.pid(), 0, -1}) {
+        StdoutCapture quiet;
+        ProcessManager::killProcess(pid, container);
+    }
+    const std::vector<std::string> oneStop = {"docker stop 3f2a9c1b7d4e", "docker ps -q --filter id=3f2a9c1b7d4e"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), oneStop.begin(), oneStop.end());
+    }
+    EXPECT_EQ(recorder.commands(), expected);
+    EXPECT_FALSE(victim.hasEnded());
 }
 
 }  // namespace
