@@ -203,19 +203,25 @@ std::optional<ProcessInfo> ProcessManager::getProcessInfo(std::int32_t pid)
 
 bool ProcessManager::isProcessRunning(std::int32_t pid)
 {
-    const auto output = psOutput({"-p", std::to_string(pid)});
+    const std::string pidText = std::to_string(pid);
+    const auto output = psOutput({"-p", pidText});
     if (!output) {
         return false;
     }
-    // A killed process that its parent has not reaped yet is still listed, marked <defunct>;
-    // it has ended all the same.
-    const std::string pidText = std::to_string(pid);
+    // A killed process that its parent has not reaped yet is still listed. Some `ps` builds
+    // mark it <defunct> in this listing; procps-ng 4 does not, so a listed process is asked
+    // for its state as well, "Z" being such a zombie. Either way it has ended.
+    bool listed = false;
     for (const auto& line : SystemCommand::splitLines(*output)) {
         if (line.find(pidText) != std::string::npos && line.find("<defunct>") == std::string::npos) {
-            return true;
+            listed = true;
         }
     }
-    return false;
+    if (!listed) {
+        return false;
+    }
+    const auto state = psOutput({"-p", pidText, "-o", "stat="});
+    return state && !trimmed(*state).starts_with('Z');
 }
 
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)

@@ -275,7 +275,7 @@ TEST(ProcessManagerError, TextFormNamesTheCaseAndQuotesItsMessage)
     const auto stop = ProcessError::dockerStopFailed("Failed to stop Docker container ab: executionFailed(\"x\\n\")");
     EXPECT_EQ(stop.errorCase(), ProcessError::Case::dockerStopFailed);
     EXPECT_EQ(stop.textForm(),
-              R"(dockerStopFailed("Failed to stop Docker container ab: executionFailed(\"x\\n\")"))");
+              R"x(dockerStopFailed("Failed to stop Docker container ab: executionFailed(\"x\\n\")"))x");
     EXPECT_EQ(std::string(stop.what()), stop.textForm());
     EXPECT_EQ(stop.description(), "Failed to stop Docker container ab: executionFailed(\"x\\n\")");
     EXPECT_FALSE(ProcessError::protectedProcess().description().empty());
@@ -289,11 +289,12 @@ TEST(ProcessManagerKill, EndsARealProcessAndChecksItIsGone)
 
     ProcessManager::killProcess(victim.pid(), std::nullopt);
 
-    // Killed but not yet reaped by the test, the victim is still listed as <defunct>: that
+    // Killed but not yet reaped by the test, the victim is still listed, as a zombie: that
     // counts as ended.
     auto expected = processQueries(victim.pid());
     expected.push_back("kill -9 " + p);
     expected.push_back("ps -p " + p);
+    expected.push_back("ps -p " + p + " -o stat=");
     EXPECT_EQ(recorder.commands(), expected);
     EXPECT_TRUE(victim.endedBySigkill());
 }
@@ -303,12 +304,20 @@ TEST(ProcessManagerKill, SeveralKillsMayRunAtOnce)
     Victim first;
     Victim second;
     std::vector<std::thread> threads;
-    for (const auto pid : {first.pid(), second.pid()}) {
-        threads.emplace_back([pid] { ProcessManager::killProcess(pid, std::nullopt); });
+    std::vector<std::string> failures(2);
+    for (const std::size_t i : {0u, 1u}) {
+        threads.emplace_back([&failures, i, pid = i == 0 ? first.pid() : second.pid()] {
+            try {
+                ProcessManager::killProcess(pid, std::nullopt);
+            } catch (const std::exception& error) {
+                failures[i] = error.what();
+            }
+        });
     }
     for (auto& thread : threads) {
         thread.join();
     }
+    EXPECT_EQ(failures, std::vector<std::string>(2));
     EXPECT_TRUE(first.endedBySigkill());
     EXPECT_TRUE(second.endedBySigkill());
 }
@@ -435,7 +444,7 @@ TEST(ProcessManagerLiveness, LiveIsRunningKilledOrReapedIsNot)
     Victim victim;
     EXPECT_TRUE(ProcessManager::isProcessRunning(victim.pid()));
     ASSERT_EQ(::kill(victim.pid(), SIGKILL), 0);
-    // Until reaped the child is a zombie that `ps -p` still lists, marked <defunct>.
+    // Until reaped the child is a zombie that `ps -p` still lists.
     for (int i = 0; i < 200 && ProcessManager::isProcessRunning(victim.pid()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -491,8 +500,8 @@ std::vector<DockerCase> dockerCases()
         {"both fail", id, fail, succeed, "echo 'Error: No such container: \"" + id + "\"' >&2; exit 1",
          {"[stop][" + id + "]", "[kill][" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "❌ Docker stop failed, trying docker kill..."},
-         R"(dockerStopFailed("Failed to stop Docker container 3f2a9c1b7d4e: )"
-         R"(executionFailed(\"Error: No such container: \\\"3f2a9c1b7d4e\\\"\\n\")"))"},
+         R"x(dockerStopFailed("Failed to stop Docker container 3f2a9c1b7d4e: )x"
+         R"x(executionFailed(\"Error: No such container: \\\"3f2a9c1b7d4e\\\"\\n\")"))x"},
     };
 }
 
