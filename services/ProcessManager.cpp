@@ -124,8 +124,8 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
         stopDockerContainer(dockerInfo->containerID);
         return;
     }
-    // `kill` takes 0 as the caller's own process group and -1 or below as every process
-    // allowed / a whole group: such a PID never names one listening process.
+    // `kill -9 0` would signal this program's whole process group, `-1` every process the user
+    // may signal, and any other negative value a whole process group: none names one process.
     if (pid <= 0) {
         throw ProcessError::processNotFound();
     }

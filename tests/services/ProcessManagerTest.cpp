@@ -130,7 +130,8 @@ private:
 class FakeTools {
 public:
     FakeTools()
-        : path_("PATH", (dir_ / "bin").string() + ":" + originalPath()),
+        : originalPath_(currentPath()),
+          path_("PATH", (dir_ / "bin").string() + ":" + originalPath_),
           home_("HOME", (dir_ / "home").string())
     {
         fs::create_directories(dir_ / "bin");
@@ -145,10 +146,10 @@ public:
 
     fs::path file(const std::string& name) const { return dir_ / name; }
 
-    // The real tool of that name on the PATH the test started with.
-    static std::string realTool(const std::string& name)
+    // The real tool of that name on the PATH from before the fake folder was put first.
+    std::string realTool(const std::string& name) const
     {
-        std::string rest = originalPath();
+        std::string rest = originalPath_;
         while (!rest.empty()) {
             const auto colon = rest.find(':');
             const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
@@ -161,13 +162,14 @@ public:
     }
 
 private:
-    static std::string originalPath()
+    static std::string currentPath()
     {
         const char* path = std::getenv("PATH");
         return path != nullptr ? path : "/usr/bin:/bin";
     }
 
     TempDir dir_;
+    std::string originalPath_;
     ScopedEnv path_;
     ScopedEnv home_;
 };
@@ -179,7 +181,7 @@ void addFakePs(FakeTools& tools, const std::string& comm, const std::string& oth
     tools.add("ps", "case \"$*\" in\n"
                     "  *comm=*) printf '%s\\n' '" + comm + "' ;;\n"
                     "  *user=*) echo tester ;;\n"
-                    "  *) " + (otherQueries.empty() ? "exec " + FakeTools::realTool("ps") + " \"$@\"" : otherQueries) +
+                    "  *) " + (otherQueries.empty() ? "exec " + tools.realTool("ps") + " \"$@\"" : otherQueries) +
                     " ;;\n"
                     "esac\n");
 }
