@@ -19,20 +19,12 @@ AdaptiveColor AdaptiveColor::yellow() { return {qRgb(255, 204, 0), qRgb(255, 214
 AdaptiveColor AdaptiveColor::cyan() { return {qRgb(50, 173, 230), qRgb(100, 210, 255)}; }
 AdaptiveColor AdaptiveColor::gray() { return {qRgb(142, 142, 147), qRgb(142, 142, 147)}; }
 AdaptiveColor AdaptiveColor::black() { return {qRgb(0, 0, 0), qRgb(0, 0, 0)}; }
-AdaptiveColor AdaptiveColor::white() { return {qRgb(255, 255, 255), qRgb(255, 255, 255)}; }
 
 AdaptiveColor AdaptiveColor::primary() { return AdaptiveColor(QPalette::WindowText); }
 AdaptiveColor AdaptiveColor::secondary() { return AdaptiveColor(QPalette::PlaceholderText); }
 AdaptiveColor AdaptiveColor::accent() { return AdaptiveColor(QPalette::Highlight); }
 AdaptiveColor AdaptiveColor::windowBackground() { return AdaptiveColor(QPalette::Window); }
 AdaptiveColor AdaptiveColor::controlBackground() { return AdaptiveColor(QPalette::Base); }
-
-AdaptiveColor AdaptiveColor::fixed(const QColor& color)
-{
-    AdaptiveColor result(color.rgb(), color.rgb());
-    result.opacity_ = color.alphaF();
-    return result;
-}
 
 AdaptiveColor AdaptiveColor::opacity(qreal opacity) const
 {

@@ -22,7 +22,6 @@ public:
     static AdaptiveColor cyan();
     static AdaptiveColor gray();
     static AdaptiveColor black();
-    static AdaptiveColor white();
 
     // Colours taken from the palette.
     static AdaptiveColor primary();            // ordinary text
@@ -30,9 +29,6 @@ public:
     static AdaptiveColor accent();             // the highlight colour
     static AdaptiveColor windowBackground();   // behind a window's content
     static AdaptiveColor controlBackground();  // behind text fields and lists
-
-    // The same colour in both appearances.
-    static AdaptiveColor fixed(const QColor& color);
 
     // This colour with its opacity multiplied by `opacity` (0 to 1).
     AdaptiveColor opacity(qreal opacity) const;
