@@ -95,6 +95,12 @@ TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
     EXPECT_EQ(PortScanner::getProcessPath(43), std::nullopt);
     EXPECT_EQ(PortScanner::getProcessPath(-7), std::nullopt);  // no answer: ps fails
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{"ps -p 42 -o comm=", "ps -p 43 -o comm=", "ps -p -7 -o comm="}));
+
+    // Unicode white space goes too; other characters at the ends stay.
+    tools.answer("ps-44", "\u00a0\u3000/opt/caf\u00e9\u2028\t\n");
+    tools.answer("ps-45", "\u00e9x \u00e9\n");
+    EXPECT_EQ(PortScanner::getProcessPath(44), "/opt/caf\u00e9");
+    EXPECT_EQ(PortScanner::getProcessPath(45), "\u00e9x \u00e9");
 }
 
 // ---------------------------------------------------------------- the scan, with fake tools
