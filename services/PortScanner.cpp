@@ -17,7 +17,7 @@ using scantext::trimmed;
 // (a line beginning "lsof: WARNING", possibly followed by indented continuation lines).
 bool isNothingFoundByLsof(const SystemCommand::CommandError& error)
 {
-    if (error.errorCase() != SystemCommand::CommandError::Case::executionFailed) {
+    if (error.errorCase() != SystemCommand::CommandError::Case::executionFailed || error.exitStatus() != 1) {
         return false;
     }
     bool inWarning = false;

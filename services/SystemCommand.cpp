@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <sys/wait.h>
+
 #include "services/ChildProcess.h"
 #include "services/ErrorText.h"
 
@@ -81,25 +83,25 @@ std::string_view trimmed(std::string_view text)
 
 }  // namespace
 
-SystemCommand::CommandError::CommandError(Case errorCase, std::string text)
-    : case_(errorCase), text_(std::move(text))
+SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std::optional<int> exitStatus)
+    : case_(errorCase), text_(std::move(text)), exitStatus_(exitStatus)
 {
     what_ = textForm();
 }
 
-SystemCommand::CommandError SystemCommand::CommandError::executionFailed(std::string text)
+SystemCommand::CommandError SystemCommand::CommandError::executionFailed(std::string text, std::optional<int> exitStatus)
 {
-    return CommandError(Case::executionFailed, std::move(text));
+    return CommandError(Case::executionFailed, std::move(text), exitStatus);
 }
 
-SystemCommand::CommandError SystemCommand::CommandError::permissionDenied()
+SystemCommand::CommandError SystemCommand::CommandError::permissionDenied(std::optional<int> exitStatus)
 {
-    return CommandError(Case::permissionDenied, {});
+    return CommandError(Case::permissionDenied, {}, exitStatus);
 }
 
-SystemCommand::CommandError SystemCommand::CommandError::commandNotFound()
+SystemCommand::CommandError SystemCommand::CommandError::commandNotFound(std::optional<int> exitStatus)
 {
-    return CommandError(Case::commandNotFound, {});
+    return CommandError(Case::commandNotFound, {}, exitStatus);
 }
 
 std::string SystemCommand::CommandError::textForm() const
@@ -161,14 +163,16 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
     if (result.succeeded()) {
         return decodedText(std::move(result.standardOutput));
     }
+    const std::optional<int> exitStatus =
+        WIFEXITED(result.waitStatus) ? std::optional<int>(WEXITSTATUS(result.waitStatus)) : std::nullopt;
     const std::string errorText = decodedText(std::move(result.standardError));
     if (errorText.find("Permission denied") != std::string::npos) {
-        throw CommandError::permissionDenied();
+        throw CommandError::permissionDenied(exitStatus);
     }
     if (errorText.find("command not found") != std::string::npos) {
-        throw CommandError::commandNotFound();
+        throw CommandError::commandNotFound(exitStatus);
     }
-    throw CommandError::executionFailed(errorText);
+    throw CommandError::executionFailed(errorText, exitStatus);
 }
 
 std::vector<std::string> SystemCommand::splitLines(std::string_view text)

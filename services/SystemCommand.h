@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,17 @@ public:
     public:
         enum class Case { executionFailed, permissionDenied, commandNotFound };
 
-        static CommandError executionFailed(std::string text);
-        static CommandError permissionDenied();
-        static CommandError commandNotFound();
+        // `exitStatus` is the child's exit status when it ended normally; absent when it
+        // could not be started or was ended by a signal.
+        static CommandError executionFailed(std::string text, std::optional<int> exitStatus = std::nullopt);
+        static CommandError permissionDenied(std::optional<int> exitStatus = std::nullopt);
+        static CommandError commandNotFound(std::optional<int> exitStatus = std::nullopt);
 
         Case errorCase() const { return case_; }
         // The payload of `executionFailed`; empty for the other cases.
         const std::string& text() const { return text_; }
+        // The exit status of a child that ended normally with a non-zero status.
+        std::optional<int> exitStatus() const { return exitStatus_; }
 
         // `executionFailed("...")`, `permissionDenied`, `commandNotFound`.
         std::string textForm() const;
@@ -31,9 +36,10 @@ public:
         const char* what() const noexcept override;
 
     private:
-        CommandError(Case errorCase, std::string text);
+        CommandError(Case errorCase, std::string text, std::optional<int> exitStatus);
         Case case_;
         std::string text_;
+        std::optional<int> exitStatus_;
         std::string what_;
     };
 

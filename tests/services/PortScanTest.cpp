@@ -370,6 +370,7 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
         {"status 1, a real complaint", 1, "", "lsof: unsupported TCP/TPI info selection: X\n", true},
         {"status 1, warning then a complaint", 1, "", warning + "lsof: no pwd entry for UID 7\n", true},
         {"status 1, indented line without warning", 1, "", "   something\n", true},
+        {"status 2, silent", 2, "", "", true},
         {"status 2, permission", 2, "", "lsof: can't open /proc: Permission denied\n", true},
     };
     for (const auto& c : cases) {
@@ -387,7 +388,7 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
                 }
             });
             ASSERT_TRUE(caught.has_value());
-            if (c.status == 2) {
+            if (c.err.find("Permission denied") != std::string::npos) {
                 EXPECT_EQ(caught->errorCase(), SystemCommand::CommandError::Case::permissionDenied);
             } else {
                 EXPECT_EQ(caught->errorCase(), SystemCommand::CommandError::Case::executionFailed);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -130,23 +131,25 @@ TEST(SystemCommandRun, FailureIsClassifiedFromStandardErrorInOrder)
         std::string script;
         Case expected;
         std::string text;
+        std::optional<int> exitStatus;  // absent for a child ended by a signal
     };
     const ErrorCase cases[] = {
-        {"exit 1", Case::executionFailed, ""},
-        {"echo output; exit 1", Case::executionFailed, ""},
-        {"echo 'lsof: bad option' >&2; exit 1", Case::executionFailed, "lsof: bad option\n"},
-        {"echo 'open: Permission denied' >&2; exit 1", Case::permissionDenied, ""},
-        {"echo 'x: command not found' >&2; exit 127", Case::commandNotFound, ""},
-        {"echo 'command not found, Permission denied' >&2; exit 2", Case::permissionDenied, ""},
-        {"echo 'permission denied' >&2; exit 1", Case::executionFailed, "permission denied\n"},
-        {"echo 'Command Not Found' >&2; exit 1", Case::executionFailed, "Command Not Found\n"},
-        {"kill -9 $$", Case::executionFailed, ""},
-        {"echo 'died' >&2; kill -TERM $$", Case::executionFailed, "died\n"},
+        {"exit 1", Case::executionFailed, "", 1},
+        {"echo output; exit 1", Case::executionFailed, "", 1},
+        {"echo 'lsof: bad option' >&2; exit 1", Case::executionFailed, "lsof: bad option\n", 1},
+        {"echo 'open: Permission denied' >&2; exit 1", Case::permissionDenied, "", 1},
+        {"echo 'x: command not found' >&2; exit 127", Case::commandNotFound, "", 127},
+        {"echo 'command not found, Permission denied' >&2; exit 2", Case::permissionDenied, "", 2},
+        {"echo 'permission denied' >&2; exit 1", Case::executionFailed, "permission denied\n", 1},
+        {"echo 'Command Not Found' >&2; exit 1", Case::executionFailed, "Command Not Found\n", 1},
+        {"kill -9 $$", Case::executionFailed, "", std::nullopt},
+        {"echo 'died' >&2; kill -TERM $$", Case::executionFailed, "died\n", std::nullopt},
     };
     for (const auto& c : cases) {
         const CommandError error = errorOf(c.script);
         EXPECT_EQ(error.errorCase(), c.expected) << c.script;
         EXPECT_EQ(error.text(), c.text) << c.script;
+        EXPECT_EQ(error.exitStatus(), c.exitStatus) << c.script;
     }
     // A real missing program, found through bash's own message.
     EXPECT_EQ(errorOf("tidewell-no-such-program-xyz").errorCase(), Case::commandNotFound);
