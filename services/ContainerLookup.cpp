@@ -6,7 +6,7 @@
 #include "services/DebugLog.h"
 #include "services/ErrorText.h"
 #include "services/PortScanner.h"
-#include "services/PortScannerText.h"
+#include "services/Text.h"
 #include "services/ShellWord.h"
 #include "services/SystemCommand.h"
 
@@ -15,7 +15,7 @@ namespace tidewell {
 namespace {
 
 namespace fs = std::filesystem;
-using scantext::trimmed;
+using text::trimmed;
 
 const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
 
@@ -48,7 +48,7 @@ std::optional<std::string> matchingPortPattern(std::string_view line, const std:
 // A field up to its first ":" (an image without its tag); a field of colons alone stays.
 std::string upToFirstColon(const std::string& field)
 {
-    const std::vector<std::string> pieces = scantext::splitDroppingEmpty(field, ':');
+    const std::vector<std::string> pieces = text::splitDroppingEmpty(field, ':');
     return pieces.empty() ? field : pieces.front();
 }
 
@@ -69,7 +69,7 @@ std::string quotedList(const std::vector<std::string>& fields)
 DockerInfo containerFromPsFields(const std::vector<std::string>& fields, bool isOrbStack)
 {
     DockerInfo info;
-    info.containerID = scantext::prefixCharacters(fields[0], 12);
+    info.containerID = text::prefixCharacters(fields[0], 12);
     info.containerName = fields[1];
     info.imageName = upToFirstColon(fields[2]);
     if (fields.size() >= 4) {
@@ -186,7 +186,7 @@ std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port,
                 continue;
             }
             DebugLog::print("🔸 ✅ Line matched pattern: " + *pattern);
-            const std::vector<std::string> fields = scantext::splitDroppingEmpty(line, '|');
+            const std::vector<std::string> fields = text::splitDroppingEmpty(line, '|');
             DebugLog::print("🔸 Split into " + std::to_string(fields.size()) + " parts: " + quotedList(fields));
             if (fields.size() <= 2) {
                 DebugLog::print("🔸 ❌ Not enough parts in line");
@@ -231,7 +231,7 @@ std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t por
         if (!matchingPortPattern(line, portText)) {
             continue;
         }
-        const std::vector<std::string> fields = scantext::splitDroppingEmpty(line, '|');
+        const std::vector<std::string> fields = text::splitDroppingEmpty(line, '|');
         if (fields.size() <= 2) {
             continue;
         }
@@ -264,12 +264,12 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
         if (!contains(output, portText)) {
             continue;
         }
-        const std::vector<std::string> fields = scantext::splitDroppingEmpty(output, '|');
+        const std::vector<std::string> fields = text::splitDroppingEmpty(output, '|');
         if (fields.size() <= 2) {
             continue;
         }
         DockerInfo info;
-        info.containerID = scantext::prefixCharacters(id, 12);
+        info.containerID = text::prefixCharacters(id, 12);
         info.containerName = fields[1].starts_with('/') ? fields[1].substr(1) : fields[1];
         info.imageName = fields[2];
         info.portMapping = ":" + portText;
@@ -289,7 +289,7 @@ bool PortScanner::isOrbStackInstalled(const fs::path& dockerClientLink, const fs
     std::error_code error;
     if (fs::symlink_status(dockerClientLink, error).type() == fs::file_type::symlink && !error) {
         const fs::path destination = fs::read_symlink(dockerClientLink, error);
-        if (!error && contains(scantext::lowercasedForMatch(destination.string()), "orbstack")) {
+        if (!error && contains(text::lowercasedForMatch(destination.string()), "orbstack")) {
             return true;
         }
     }

@@ -4,14 +4,14 @@
 #include <unordered_set>
 
 #include "services/DebugLog.h"
-#include "services/PortScannerText.h"
+#include "services/Text.h"
 #include "services/SystemCommand.h"
 
 namespace tidewell {
 
 namespace {
 
-using scantext::trimmed;
+using text::trimmed;
 
 // `lsof` ends with status 1 when no socket matches, printing nothing or only its warnings
 // (a line beginning "lsof: WARNING", possibly followed by indented continuation lines).
@@ -39,7 +39,7 @@ std::vector<std::string> lsofArgumentList()
 // Columns of an `lsof` line: split at spaces, runs of spaces counting as one.
 std::vector<std::string> columnsOf(std::string_view line)
 {
-    return scantext::splitDroppingEmpty(line, ' ');
+    return text::splitDroppingEmpty(line, ' ');
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ std::vector<Port> PortScanner::scanPorts()
 
         const std::string& name = columns[0];
         const std::string& user = columns[2];
-        const std::int32_t pid = scantext::parseInt32(columns[1]).value_or(0);
+        const std::int32_t pid = text::parseInt32(columns[1]).value_or(0);
         const std::optional<std::string> path = getProcessPath(pid);
 
         ProcessInfo process;
@@ -96,7 +96,7 @@ std::vector<Port> PortScanner::scanPorts()
         process.command = name;
         process.isSystemProcess = isSystemProcess(name, path);
 
-        const std::string lowerName = scantext::lowercasedForMatch(name);
+        const std::string lowerName = text::lowercasedForMatch(name);
         const bool looksLikeOrbStack = lowerName.find("orbstack") != std::string::npos;
         const bool looksLikeDocker = lowerName.find("docker") != std::string::npos;
 
@@ -169,7 +169,7 @@ std::optional<PortScanner::ParsedAddress> PortScanner::parseAddress(std::string_
         portText = name.substr(colon + 1);
     }
 
-    const std::optional<std::int64_t> port = scantext::parseInt64(portText);
+    const std::optional<std::int64_t> port = text::parseInt64(portText);
     if (!port) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 
 #include "services/DebugLog.h"
 #include "services/ErrorText.h"
+#include "services/Text.h"
 #include "services/PortScanner.h"
 #include "services/ShellWord.h"
 #include "services/SystemCommand.h"
@@ -32,15 +33,6 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
 constexpr auto waitAfterKill = std::chrono::milliseconds(500);
 constexpr auto waitAfterDockerStop = std::chrono::seconds(1);
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view whiteSpace = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(whiteSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(whiteSpace) - first + 1);
-}
 
 // Runs a docker command line in a login shell, so that the user's PATH set-up finds `docker`.
 std::string runDocker(const std::string& line)
@@ -163,7 +155,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
         } catch (const SystemCommand::CommandError&) {
             return;  // the stop itself succeeded
         }
-        if (trimmed(listed).empty()) {
+        if (text::trimmed(listed).empty()) {
             return;
         }
         DebugLog::print("⚠️ Container still running, forcing kill...");
@@ -194,9 +186,9 @@ std::optional<ProcessInfo> ProcessManager::getProcessInfo(std::int32_t pid)
     }
     ProcessInfo info;
     info.pid = pid;
-    info.name = std::string(trimmed(*comm));
+    info.name = text::trimmed(*comm);
     info.path = PortScanner::getProcessPath(pid);
-    info.user = std::string(trimmed(*user));
+    info.user = text::trimmed(*user);
     info.isSystemProcess = isProtectedProcess(info.name, info.path);
     return info;
 }
@@ -221,7 +213,7 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
         return false;
     }
     const auto state = psOutput({"-p", pidText, "-o", "stat="});
-    return state && !trimmed(*state).starts_with('Z');
+    return state && !text::trimmed(*state).starts_with('Z');
 }
 
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)

@@ -6,6 +6,7 @@
 
 #include "services/ChildProcess.h"
 #include "services/ErrorText.h"
+#include "services/Text.h"
 
 namespace tidewell {
 
@@ -70,16 +71,6 @@ std::string decodedText(std::string bytes)
     return bytes;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -118,8 +109,8 @@ std::string SystemCommand::CommandError::description() const
 {
     switch (case_) {
     case Case::executionFailed: {
-        const std::string_view message = trimmed(text_);
-        return message.empty() ? std::string("The command failed.") : std::string(message);
+        const std::string message = text::trimmed(text_);
+        return message.empty() ? std::string("The command failed.") : message;
     }
     case Case::permissionDenied: return "Permission denied.";
     case Case::commandNotFound: return "Command not found.";

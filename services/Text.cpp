@@ -1,8 +1,8 @@
-#include "services/PortScannerText.h"
+#include "services/Text.h"
 
 #include <limits>
 
-namespace tidewell::scantext {
+namespace tidewell::text {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::optional<std::int32_t> parseInt32(std::string_view text)
     return parseInteger<std::int32_t>(text);
 }
 
-}  // namespace tidewell::scantext
+}  // namespace tidewell::text

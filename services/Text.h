@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// Small text helpers shared by the port scan and the container lookup.
-namespace tidewell::scantext {
+// Small text helpers for reading command output.
+namespace tidewell::text {
 
 // Removes white space and line breaks at both ends: ASCII tab, line feed, vertical tab, form
 // feed, carriage return and space, NEL, and the Unicode space, line and paragraph separators.
@@ -27,4 +27,4 @@ std::string prefixCharacters(std::string_view text, std::size_t count);
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<std::int32_t> parseInt32(std::string_view text);
 
-}  // namespace tidewell::scantext
+}  // namespace tidewell::text
