@@ -1,5 +1,7 @@
 #include "platform/AnalyticsClientFile.h"
 
+#include "platform/XdgDirectories.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -44,12 +46,7 @@ AnalyticsClientFile::~AnalyticsClientFile()
 
 QString AnalyticsClientFile::standardFolder()
 {
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // Relative values are to be ignored, as for every XDG base directory.
-    if (!state.isEmpty() && QDir::isAbsolutePath(state)) {
-        return QDir(state).filePath(QStringLiteral("Tidewell"));
-    }
-    return QDir(QDir::homePath()).filePath(QStringLiteral(".local/state/Tidewell"));
+    return QDir(XdgDirectories::stateHome()).filePath(QStringLiteral("Tidewell"));
 }
 
 QString AnalyticsClientFile::filePath() const

@@ -1,7 +1,8 @@
 #include "platform/LoginItem.h"
 
+#include "platform/XdgDirectories.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -37,11 +38,7 @@ const QString entryFileName = QStringLiteral("tidewell.desktop");
 
 QString defaultAutostartDirectory()
 {
-    QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (configDirectory.isEmpty()) {
-        configDirectory = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return configDirectory + QStringLiteral("/autostart");
+    return XdgDirectories::configHome() + QStringLiteral("/autostart");
 }
 
 // --- Writing Exec -----------------------------------------------------------------------------

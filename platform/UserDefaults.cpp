@@ -1,12 +1,12 @@
 #include "platform/UserDefaults.h"
 
-#include <QDir>
+#include "platform/XdgDirectories.h"
+
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QVariant>
 
 namespace tidewell {
@@ -93,22 +93,18 @@ QSettings::Format jsonFormat()
     return format;
 }
 
-// `<XDG config>/Tidewell/Tidewell.json`, looked up afresh for each store so that it follows
-// XDG_CONFIG_HOME (QSettings' own lookup of the user folder is made once per process).
-QString standardFilePath()
-{
-    QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (configDirectory.isEmpty()) {
-        configDirectory = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return configDirectory + QStringLiteral("/Tidewell/Tidewell.json");
-}
-
 }  // namespace
 
 UserDefaults::UserDefaults()
     : UserDefaults(standardFilePath())
 {
+}
+
+// Looked up afresh for each store, so that it follows XDG_CONFIG_HOME (QSettings' own lookup
+// of the user folder is made once per process).
+QString UserDefaults::standardFilePath()
+{
+    return XdgDirectories::configHome() + QStringLiteral("/Tidewell/Tidewell.json");
 }
 
 UserDefaults::UserDefaults(const QString& filePath)

@@ -23,6 +23,9 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
+    // The standard store's file: `<XDG config home>/Tidewell/Tidewell.json`.
+    static QString standardFilePath();
+
     // The Boolean under `key`; absent when the key is missing or holds a value of another type.
     std::optional<bool> boolValue(const QString& key) const;
     void setBool(const QString& key, bool value);

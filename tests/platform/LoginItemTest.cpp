@@ -332,5 +332,12 @@ TEST_F(LoginItemTest, DefaultItemIsTheRunningProgramInTheXdgAutostartFolder)
     EXPECT_FALSE(fs::exists(expected));
 }
 
+TEST_F(LoginItemTest, RelativeXdgConfigHomeIsIgnored)
+{
+    ScopedEnv home("HOME", dir_.path().string());
+    ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(LoginItem().entryPath(), qs(dir_ / ".config" / "autostart" / "tidewell.desktop"));
+}
+
 }  // namespace
 }  // namespace tidewell

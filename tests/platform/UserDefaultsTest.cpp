@@ -136,5 +136,16 @@ TEST_F(UserDefaultsTest, StandardStoreLivesInTheXdgConfigFolder)
               std::optional<bool>(true));
 }
 
+TEST_F(UserDefaultsTest, UnsetOrRelativeXdgConfigHomeFallsBackToTheHomeFolder)
+{
+    ScopedEnv home("HOME", dir_.path().string());
+    const QString underHome = QString::fromStdString((dir_ / ".config" / "Tidewell" / "Tidewell.json").string());
+    for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                     std::optional<std::string>("relative/config")}) {
+        ScopedEnv config("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(UserDefaults::standardFilePath(), underHome) << value.value_or("(unset)");
+    }
+}
+
 }  // namespace
 }  // namespace tidewell
