@@ -40,6 +40,9 @@ public:
 
     // The unqualified name of the dynamic type of `error` ("CommandError").
     static QString errorTypeName(const std::exception& error);
+    // The error's wording for people, as "error_message" and the scan's error message use it:
+    // the services' own wording for their error types, otherwise what().
+    static QString errorDescription(const std::exception& error);
 };
 
 }  // namespace tidewell

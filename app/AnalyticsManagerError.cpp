@@ -6,19 +6,23 @@
 
 namespace tidewell {
 
-// Kept apart from the other operations: only this one needs the services' error types.
+// Kept apart from the other operations: only these need the services' error types.
+
+QString AnalyticsManager::errorDescription(const std::exception& error)
+{
+    if (const auto* commandError = dynamic_cast<const SystemCommand::CommandError*>(&error)) {
+        return QString::fromStdString(commandError->description());
+    }
+    if (const auto* processError = dynamic_cast<const ProcessManager::ProcessError*>(&error)) {
+        return QString::fromStdString(processError->description());
+    }
+    return QString::fromUtf8(error.what());
+}
+
 void AnalyticsManager::logAppError(const std::exception& error, const QString& context)
 {
-    QString message;
-    if (const auto* commandError = dynamic_cast<const SystemCommand::CommandError*>(&error)) {
-        message = QString::fromStdString(commandError->description());
-    } else if (const auto* processError = dynamic_cast<const ProcessManager::ProcessError*>(&error)) {
-        message = QString::fromStdString(processError->description());
-    } else {
-        message = QString::fromUtf8(error.what());
-    }
     AnalyticsClient::shared()->logEvent(QStringLiteral("app_error"), AnalyticsParameters{
-                                                                         {QStringLiteral("error_message"), message},
+                                                                         {QStringLiteral("error_message"), errorDescription(error)},
                                                                          {QStringLiteral("error_context"), context},
                                                                          {QStringLiteral("error_type"), errorTypeName(error)},
                                                                      });

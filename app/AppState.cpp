@@ -23,7 +23,6 @@
 #include "services/DebugLog.h"
 #include "services/PortScanner.h"
 #include "services/ProcessManager.h"
-#include "services/SystemCommand.h"
 
 namespace tidewell {
 
@@ -140,25 +139,22 @@ bool matchesSearch(const Port& port, const SearchQuery& query, const std::array<
     return false;
 }
 
-// Calls `handle` with the error that a scan threw and its readable description.
+// Calls `handle` with the error that a scan threw.
 template <typename Handler>
 void withScanError(const std::exception_ptr& error, Handler&& handle)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SystemCommand::CommandError& commandError) {
-        handle(commandError, QString::fromStdString(commandError.description()));
-    } catch (const std::exception& other) {
-        handle(other, QString::fromUtf8(other.what()));
+    } catch (const std::exception& thrown) {
+        handle(thrown);
     } catch (...) {
-        const std::runtime_error unknown("unknown error");
-        handle(unknown, QStringLiteral("unknown error"));
+        handle(std::runtime_error("unknown error"));
     }
 }
 
-QString scanFailureText(const QString& description)
+QString scanFailureText(const std::exception& error)
 {
-    return QStringLiteral("Failed to scan ports: ") + description;
+    return QStringLiteral("Failed to scan ports: ") + AnalyticsManager::errorDescription(error);
 }
 
 }  // namespace
@@ -328,8 +324,8 @@ void AppState::scanPorts()
             AnalyticsManager::logPortScanCompleted(found, seconds);
         },
         [this](const std::exception_ptr& error) {
-            withScanError(error, [this](const std::exception& cause, const QString& description) {
-                setErrorMessage(scanFailureText(description));
+            withScanError(error, [this](const std::exception& cause) {
+                setErrorMessage(scanFailureText(cause));
                 setIsScanning(false);
                 AnalyticsManager::logAppError(cause, QStringLiteral("port_scan"));
             });
@@ -350,9 +346,7 @@ void AppState::refresh()
             emit animatedChangeEnded();
         },
         [this](const std::exception_ptr& error) {
-            withScanError(error, [this](const std::exception&, const QString& description) {
-                setErrorMessage(scanFailureText(description));
-            });
+            withScanError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
         });
 }
 
