@@ -71,7 +71,6 @@ std::string decodedText(std::string bytes)
     return bytes;
 }
 
-
 }  // namespace
 
 SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std::optional<int> exitStatus)
@@ -168,19 +167,7 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
 
 std::vector<std::string> SystemCommand::splitLines(std::string_view text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        if (end > start) {
-            lines.emplace_back(text.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return lines;
+    return text::splitDroppingEmpty(text, '\n');
 }
 
 }  // namespace tidewell
