@@ -1,7 +1,6 @@
 #include "services/ProcessManager.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -32,7 +31,6 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
 
 constexpr auto waitAfterKill = std::chrono::milliseconds(500);
 constexpr auto waitAfterDockerStop = std::chrono::seconds(1);
-
 
 // Runs a docker command line in a login shell, so that the user's PATH set-up finds `docker`.
 std::string runDocker(const std::string& line)
@@ -121,11 +119,9 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     if (pid <= 0) {
         throw ProcessError::processNotFound();
     }
-    if (const auto info = getProcessInfo(pid)) {
-        const auto& names = protectedProcessNames();
-        if (info->isSystemProcess || std::find(names.begin(), names.end(), info->name) != names.end()) {
-            throw ProcessError::protectedProcess();
-        }
+    // The lookup's system mark already covers the protected names (isProtectedProcess).
+    if (const auto info = getProcessInfo(pid); info && info->isSystemProcess) {
+        throw ProcessError::protectedProcess();
     }
     SystemCommand::execute("kill", {"-9", std::to_string(pid)});
     std::this_thread::sleep_for(waitAfterKill);
@@ -218,21 +214,14 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
 
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)
 {
-    for (const auto& protectedName : protectedProcessNames()) {
-        if (name == protectedName) {
-            return true;
-        }
+    const auto& names = protectedProcessNames();
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        return true;
     }
-    if (!path) {
-        return false;
-    }
-    static constexpr std::array<std::string_view, 3> systemPrefixes = {"/System/", "/usr/libexec/", "/sbin/"};
-    for (const auto prefix : systemPrefixes) {
-        if (path->starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
+    // The same system folders as the scanner's mark.
+    const auto& prefixes = PortScanner::systemPathPrefixes;
+    return path && std::any_of(prefixes.begin(), prefixes.end(),
+                               [&](std::string_view prefix) { return path->starts_with(prefix); });
 }
 
 const std::vector<std::string>& ProcessManager::protectedProcessNames()

@@ -37,7 +37,7 @@ std::vector<std::string> linesOf(const std::string& text)
 }
 
 // A `sleep 60` child of the test. It is reaped only by the test: after a kill it stays a
-// zombie (listed by `ps` as <defunct>) until reap() collects it, so its PID cannot be reused
+// zombie (still listed by `ps -p`) until reap() collects it, so its PID cannot be reused
 // while the test still knows it.
 class Victim {
 public:
