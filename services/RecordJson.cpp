@@ -1,5 +1,6 @@
 #include "services/RecordJson.h"
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -29,6 +30,17 @@ template <typename Int>
 Int getInteger(const nlohmann::json& json, const char* key)
 {
     const nlohmann::json& value = json.at(key);
+    const auto outOfRange = [key] { return std::invalid_argument(std::string("\"") + key + "\" is out of range"); };
+    if (value.is_number_float()) {
+        // A whole number written as a float is taken; a fraction, or a value outside Int (whose
+        // conversion would be undefined), is not. Both bounds are powers of two, exact in a double.
+        const double number = value.get<double>();
+        constexpr auto lowest = static_cast<double>(std::numeric_limits<Int>::min());
+        if (!(number >= lowest && number < -lowest) || std::trunc(number) != number) {
+            throw outOfRange();
+        }
+        return static_cast<Int>(number);
+    }
     if (!value.is_number_integer()) {
         // Let the library report the wrong type in its usual way.
         return value.get<Int>();
@@ -36,13 +48,13 @@ Int getInteger(const nlohmann::json& json, const char* key)
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
-            throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
+            throw outOfRange();
         }
         return static_cast<Int>(number);
     }
     const auto number = value.get<std::int64_t>();
     if (number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max()) {
-        throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
+        throw outOfRange();
     }
     return static_cast<Int>(number);
 }

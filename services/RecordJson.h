@@ -10,7 +10,7 @@ namespace tidewell {
 // field is left out (and a missing or null one reads as absent), and an IP version is its
 // text. Reading throws nlohmann::json::exception for a missing required key or a value of
 // the wrong type, and std::invalid_argument for an IP version other than exactly "IPv4" or
-// "IPv6" or a number out of its field's range.
+// "IPv6" or a number that is not a whole number within its field's range.
 void to_json(nlohmann::json& json, Port::IPVersion version);
 void from_json(const nlohmann::json& json, Port::IPVersion& version);
 

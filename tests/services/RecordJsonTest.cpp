@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "services/RecordJson.h"
 
@@ -136,6 +139,39 @@ TEST(RecordJson, MissingOrMistypedRequiredFieldsThrow)
     json negativePid = good;
     negativePid["processInfo"]["pid"] = -5;
     EXPECT_EQ(negativePid.get<Port>().processInfo->pid, -5);
+}
+
+TEST(RecordJson, IntegerFieldsTakeOnlyWholeNumbersInRange)
+{
+    struct Case {
+        const char* label;
+        json number;
+        json pid;
+        std::optional<std::pair<std::int64_t, std::int32_t>> read;  // absent: rejected
+    };
+    const Case cases[] = {
+        {"whole floats", 8080.0, -5.0, std::pair<std::int64_t, std::int32_t>{8080, -5}},
+        {"32-bit borders", 0, -2147483648.0, std::pair<std::int64_t, std::int32_t>{0, INT32_MIN}},
+        {"fraction", 80.5, 7, std::nullopt},
+        {"pid fraction", 80, 7.25, std::nullopt},
+        {"pid beyond 32 bits", 80, 2147483648.0, std::nullopt},
+        {"beyond 64 bits", 1e300, 7, std::nullopt},
+        {"2^63", 9223372036854775808.0, 7, std::nullopt},
+        {"below 64 bits", -1e19, 7, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json port = fullPort();
+        port["number"] = c.number;
+        port["processInfo"]["pid"] = c.pid;
+        if (c.read) {
+            const Port read = port.get<Port>();
+            EXPECT_EQ(read.number, c.read->first);
+            EXPECT_EQ(read.processInfo->pid, c.read->second);
+        } else {
+            EXPECT_THROW(port.get<Port>(), std::invalid_argument);
+        }
+    }
 }
 
 }  // namespace
