@@ -30,7 +30,14 @@ template <typename Int>
 Int getInteger(const nlohmann::json& json, const char* key)
 {
     const nlohmann::json& value = json.at(key);
-    const auto outOfRange = [key] { return std::invalid_argument(std::string("\"") + key + "\" is out of range"); };
+    const auto outOfRange = [key] {
+        return std::invalid_argument(std::string("\"") + key + "\" must be a whole number within range");
+    };
+    if (!value.is_number()) {
+        // The library would read a boolean as 0 or 1.
+        throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(),
+                                                 &value);
+    }
     if (value.is_number_float()) {
         // A whole number written as a float is taken; a fraction, or a value outside Int (whose
         // conversion would be undefined), is not. Both bounds are powers of two, exact in a double.
@@ -40,10 +47,6 @@ Int getInteger(const nlohmann::json& json, const char* key)
             throw outOfRange();
         }
         return static_cast<Int>(number);
-    }
-    if (!value.is_number_integer()) {
-        // Let the library report the wrong type in its usual way.
-        return value.get<Int>();
     }
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();

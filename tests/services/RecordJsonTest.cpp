@@ -129,9 +129,14 @@ TEST(RecordJson, MissingOrMistypedRequiredFieldsThrow)
         broken["processInfo"]["dockerInfo"].erase(key);
         EXPECT_ANY_THROW(broken.get<Port>()) << key;
     }
-    json wrongType = good;
-    wrongType["number"] = "8080";
-    EXPECT_THROW(wrongType.get<Port>(), json::exception);
+    for (const json& wrong : {json("8080"), json(true), json(false), json::array({8080})}) {
+        json wrongType = good;
+        wrongType["number"] = wrong;
+        EXPECT_THROW(wrongType.get<Port>(), json::exception) << wrong.dump();
+        wrongType = good;
+        wrongType["processInfo"]["pid"] = wrong;
+        EXPECT_THROW(wrongType.get<Port>(), json::exception) << wrong.dump();
+    }
 
     json bigPid = good;
     bigPid["processInfo"]["pid"] = 1LL << 40;
