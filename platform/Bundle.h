@@ -22,8 +22,6 @@ public:
     // "CFBundleVersion" the build number of the build.
     static const Bundle& main();
 
-    const QVariantMap& infoDictionary() const { return info_; }
-
     // The value under `key` when it is present and text; absent otherwise.
     std::optional<QString> infoString(const QString& key) const;
 
