@@ -2,10 +2,12 @@
 
 #include "platform/XdgDirectories.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -29,7 +31,8 @@ namespace tidewell {
 //
 // QSettings writes the file through QSaveFile (a temporary file renamed into place), so a crash
 // never leaves half a file. A file that is not a JSON object reads as an empty store; the next
-// write replaces it.
+// write replaces it, so its bytes are first copied to `Tidewell.json.damaged` beside it, where
+// they can still be mended by hand.
 
 namespace {
 
@@ -59,6 +62,18 @@ QJsonValue jsonFromVariant(const QVariant& value)
     return QJsonValue::fromVariant(value);
 }
 
+void keepDamagedCopy(QIODevice& device, const QByteArray& bytes)
+{
+    const auto* file = qobject_cast<QFile*>(&device);
+    if (file == nullptr) {
+        return;
+    }
+    QSaveFile copy(file->fileName() + QStringLiteral(".damaged"));
+    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()) {
+        copy.commit();
+    }
+}
+
 bool readJsonSettings(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
@@ -67,6 +82,7 @@ bool readJsonSettings(QIODevice& device, QSettings::SettingsMap& map)
     // A damaged file (or one that is not an object) reads as empty rather than as a failure:
     // QSettings would otherwise report a format error for the rest of the run.
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        keepDamagedCopy(device, bytes);
         return true;
     }
     const QJsonObject object = document.object();

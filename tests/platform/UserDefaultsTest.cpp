@@ -100,8 +100,10 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt)
 {
     const std::string damaged[] = {"{\"showDockIcon\": tru", "not json at all", "[true, false]", "\"x\"", "",
                                    std::string("\x00\xff\xfe", 3)};
+    const std::filesystem::path copy = dir_ / "Tidewell.json.damaged";
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content);
+        std::filesystem::remove(copy);
         writeFile(file(), content);
         {
             UserDefaults defaults(filePath());
@@ -113,6 +115,9 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt)
         QJsonParseError error{};
         QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file())), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError);
+        // What was replaced is kept beside the store (an empty file holds nothing to keep).
+        EXPECT_EQ(std::filesystem::exists(copy), !content.empty());
+        EXPECT_EQ(readFile(copy), content);
     }
 }
 
