@@ -10,6 +10,7 @@ std::string quotedText(std::string_view text)
     for (unsigned char c : text) {
         switch (c) {
         case '"': out += "\\\""; break;
+        case '\'': out += "\\'"; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
@@ -18,7 +19,7 @@ std::string quotedText(std::string_view text)
         default:
             if (c < 0x20 || c == 0x7f) {
                 char buffer[16];
-                std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
+                std::snprintf(buffer, sizeof buffer, "\\u{%02X}", static_cast<unsigned>(c));
                 out += buffer;
             } else {
                 out += static_cast<char>(c);

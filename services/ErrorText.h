@@ -11,8 +11,9 @@ namespace tidewell {
 std::string errorTextForm(std::string_view caseName);
 std::string errorTextForm(std::string_view caseName, std::string_view payload);
 
-// A text written in double quotation marks, with backslash escapes for quotation marks,
-// backslashes and control characters (\n, \t, \r, \0, else \u{hex}).
+// A text written in double quotation marks, with backslash escapes for both quotation marks
+// (\" and \'), backslashes and control characters (\n, \t, \r, \0, else \u{1B}: two
+// upper-case hex digits).
 std::string quotedText(std::string_view text);
 
 }  // namespace tidewell

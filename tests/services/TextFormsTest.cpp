@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "services/ErrorText.h"
 #include "services/ShellWord.h"
@@ -50,12 +51,19 @@ TEST(ShellWord, ShellReadsBackTheSameSingleWord)
 TEST(ErrorTextForm, NamesTheCaseAndEscapesItsText)
 {
     EXPECT_EQ(errorTextForm("commandNotFound"), "commandNotFound");
-    EXPECT_EQ(errorTextForm("executionFailed", ""), "executionFailed(\"\")");
-    EXPECT_EQ(errorTextForm("executionFailed", "lsof: no\n"), "executionFailed(\"lsof: no\\n\")");
-    EXPECT_EQ(errorTextForm("killFailed", "say \"hi\" \\ \t\r"),
-              "killFailed(\"say \\\"hi\\\" \\\\ \\t\\r\")");
-    EXPECT_EQ(errorTextForm("x", std::string("a\0b\x1b", 4)), "x(\"a\\0b\\u{1b}\")");
-    EXPECT_EQ(errorTextForm("x", "caf\xc3\xa9"), "x(\"caf\xc3\xa9\")");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "\"\""},
+        {"lsof: no\n", "\"lsof: no\\n\""},
+        {"say \"hi\" \\ \t\r", "\"say \\\"hi\\\" \\\\ \\t\\r\""},
+        // Both quotation marks are escaped.
+        {"lsof: can't stat()", "\"lsof: can\\'t stat()\""},
+        // Other control characters: two upper-case hex digits.
+        {std::string("a\0b\x1b\x07\x7f", 6), "\"a\\0b\\u{1B}\\u{07}\\u{7F}\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+    };
+    for (const auto& [payload, quoted] : cases) {
+        EXPECT_EQ(errorTextForm("executionFailed", payload), "executionFailed(" + quoted + ")") << payload;
+    }
 }
 
 }  // namespace
