@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -141,18 +142,28 @@ std::optional<AdaptiveColor> tintFor(const QString& lowered)
 
 const QString kDefaultSymbol = u"terminal.fill"_s;
 
+// The widget's edge for an icon of edge `size`: whole pixels, none for a size that is not a
+// positive number, and no more than a widget can have.
+int widgetEdge(qreal size)
+{
+    if (!(size > 0)) {
+        return 0;
+    }
+    return static_cast<int>(std::ceil(std::min<qreal>(size, QWIDGETSIZE_MAX)));
+}
+
 }  // namespace
 
 ProcessIconView::ProcessIconView(QString processName, qreal size, QWidget* parent)
     : QWidget(parent), processName_(std::move(processName)), size_(size)
 {
-    const int edge = static_cast<int>(std::ceil(size_));
+    const int edge = widgetEdge(size_);
     setFixedSize(edge, edge);
 }
 
 QSize ProcessIconView::sizeHint() const
 {
-    const int edge = static_cast<int>(std::ceil(size_));
+    const int edge = widgetEdge(size_);
     return {edge, edge};
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,42 @@ TEST(ProcessIconView, PaintsEachTier)
                               }),
                   size * size / 64);
     }
+}
+
+TEST(ProcessIconView, OddSizesGiveAWidgetOfWholePixelsWithinBounds)
+{
+    struct Case {
+        qreal size;
+        int edge;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1, 1},
+        {31.5, 32},
+        {-5, 0},
+        {1e9, QWIDGETSIZE_MAX},
+        {1e12, QWIDGETSIZE_MAX},
+        {std::numeric_limits<qreal>::infinity(), QWIDGETSIZE_MAX},
+        {std::numeric_limits<qreal>::quiet_NaN(), 0},
+    };
+    static int warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString&) {
+            warnings += type == QtWarningMsg ? 1 : 0;
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        warnings = 0;
+        ProcessIconView view(u"python"_s, c.size);
+        EXPECT_EQ(view.sizeHint(), QSize(c.edge, c.edge));
+        EXPECT_EQ(view.maximumSize(), QSize(c.edge, c.edge));
+        QImage image(8, 8, QImage::Format_ARGB32);
+        testing::internal::CaptureStdout();
+        view.render(&image);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(warnings, 0);
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST(ProcessIconView, GalleryForALookByEye)
