@@ -140,7 +140,9 @@ void RedisIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintTile(painter, frame, size, rgb(0.85, 0.17, 0.12));
-    // Three white bars stacked 1 pixel apart, centred on the tile.
+    // Three white bars stacked 1 pixel apart, centred on the tile. At the smallest sizes the
+    // fixed spacing makes the stack taller than the tile; it is cut at the frame.
+    painter.setClipRect(frame, Qt::IntersectClip);
     const qreal barWidth = size * 0.4;
     const qreal barHeight = size * 0.08;
     const qreal spacing = 1;

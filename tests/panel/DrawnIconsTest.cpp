@@ -197,6 +197,29 @@ TEST(DrawnIcons, RedisShowsThreeBarsOnePixelApart)
     }
 }
 
+TEST(DrawnIcons, NothingIsDrawnOutsideTheFrameAtAnySize)
+{
+    const int margin = 8;
+    for (const int size : {1, 2, 3, 5, 7, 33}) {
+        for (const IconCase& c : iconCases()) {
+            const AnyDrawnIcon icon = c.make(size);
+            SCOPED_TRACE(icon.typeName().toStdString() + " at " + std::to_string(size));
+            const QRect frame(margin, margin, size, size);
+            const QImage image = renderToImage(QSize(size + 2 * margin, size + 2 * margin),
+                                               [&](QPainter& painter) {
+                                                   icon.paint(painter, QRectF(frame), lightPalette());
+                                               });
+            int outside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    outside += !frame.contains(x, y) && qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
 TEST(DrawnIcons, TileFollowsTheOfferedFrame)
 {
     // A frame wider than high gives a wide tile, not a square one.
