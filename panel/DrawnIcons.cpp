@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -57,10 +58,10 @@ void paintSymbolIcon(QPainter& painter, const QRectF& frame, qreal size, const Q
     painter.restore();
 }
 
-// Draws `text` in white bold at `pixelSize` (fractional sizes are kept exactly by drawing the
-// outline of a large rendering scaled down), its line box centred on `center`.
-void paintCentredText(QPainter& painter, const QPointF& center, const QString& text,
-                      qreal pixelSize, FontDesign design)
+// The outline of `text` in bold, 1 pixel high, its line box centred on the origin. Shaping the
+// text is the costly part of a lettered icon, so each text is shaped once per font (at a large
+// size, so that fractional sizes scale down exactly).
+QPainterPath unitTextOutline(const QString& text, FontDesign design)
 {
     constexpr int kOutlineSize = 200;
     QFont font = design == FontDesign::monospaced
@@ -68,16 +69,29 @@ void paintCentredText(QPainter& painter, const QPointF& center, const QString& t
                      : QGuiApplication::font();
     font.setPixelSize(kOutlineSize);
     font.setBold(true);
-    const QFontMetricsF metrics(font);
-    QPainterPath outline;
-    outline.addText(QPointF(-metrics.horizontalAdvance(text) / 2.0,
-                            (metrics.ascent() - metrics.descent()) / 2.0),
-                    font, text);
-    const qreal scale = pixelSize / kOutlineSize;
+    thread_local QHash<QString, QPainterPath> outlines;
+    const QString key = font.key() + u'\n' + text;
+    auto found = outlines.constFind(key);
+    if (found == outlines.cend()) {
+        const QFontMetricsF metrics(font);
+        QPainterPath outline;
+        outline.addText(QPointF(-metrics.horizontalAdvance(text) / 2.0,
+                                (metrics.ascent() - metrics.descent()) / 2.0),
+                        font, text);
+        found = outlines.insert(key, QTransform::fromScale(1.0 / kOutlineSize, 1.0 / kOutlineSize)
+                                         .map(outline));
+    }
+    return *found;
+}
+
+// Draws `text` in white bold at `pixelSize`, its line box centred on `center`.
+void paintCentredText(QPainter& painter, const QPointF& center, const QString& text,
+                      qreal pixelSize, FontDesign design)
+{
     QTransform transform;
     transform.translate(center.x(), center.y());
-    transform.scale(scale, scale);
-    painter.fillPath(transform.map(outline), Qt::white);
+    transform.scale(pixelSize, pixelSize);
+    painter.fillPath(transform.map(unitTextOutline(text, design)), Qt::white);
 }
 
 void paintTextIcon(QPainter& painter, const QRectF& frame, qreal size, const QBrush& tile,

@@ -1,5 +1,6 @@
 #include "panel/ProcessIconView.h"
 
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -141,6 +142,17 @@ std::optional<AdaptiveColor> tintFor(const QString& lowered)
 }
 
 const QString kDefaultSymbol = u"terminal.fill"_s;
+
+// A bundle image, read and decoded once per name (there are two).
+QImage bundleImage(const QString& name)
+{
+    thread_local QHash<QString, QImage> images;
+    auto found = images.constFind(name);
+    if (found == images.cend()) {
+        found = images.insert(name, Bundle::main().image(name));
+    }
+    return *found;
+}
 
 // The widget's edge for an icon of edge `size`: whole pixels, none for a size that is not a
 // positive number, and no more than a widget can have.
@@ -286,7 +298,7 @@ void ProcessIconView::paintChoice(QPainter& painter, const QRectF& rect, const C
     switch (choice.tier) {
     case Tier::assetImage: {
         // The lookup does not check that the image exists; a missing one leaves the frame empty.
-        const QImage image = Bundle::main().image(choice.assetName);
+        const QImage image = bundleImage(choice.assetName);
         if (!image.isNull()) {
             const QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
             const QRectF target(frame.center().x() - fitted.width() / 2,
