@@ -5,8 +5,6 @@
 #include <QPalette>
 #include <QWidget>
 
-#include <cmath>
-
 #include "panel/Theme.h"
 
 namespace tidewell {

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
-#include <string>
 #include <utility>
 
 #include "platform/Bundle.h"
@@ -25,22 +23,15 @@ void printLine(const QString& line)
     DebugLog::print(line.toStdString());
 }
 
-bool containsAny(const QString& text, std::initializer_list<const char16_t*> keywords)
-{
-    for (const char16_t* keyword : keywords) {
-        if (text.contains(QStringView(keyword))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Up to three keywords of one test; unused places are null.
+using Keywords = std::array<const char16_t*, 3>;
 
 struct SymbolRule {
-    std::array<const char16_t*, 3> keywords;  // unused places are null
+    Keywords keywords;
     const char16_t* symbol;
 };
 
-bool containsAny(const QString& text, const std::array<const char16_t*, 3>& keywords)
+bool containsAny(const QString& text, const Keywords& keywords)
 {
     for (const char16_t* keyword : keywords) {
         if (keyword != nullptr && text.contains(QStringView(keyword))) {
@@ -283,8 +274,6 @@ ProcessIconView::Choice ProcessIconView::body() const
     printLine(u"   ⚠️ Using default icon for: '"_s + processName_ + u"'"_s);
     choice.tier = Tier::defaultIcon;
     choice.symbolName = kDefaultSymbol;
-    choice.background = AdaptiveColor::gray().opacity(0.1);
-    choice.foreground = AdaptiveColor::secondary();
     return choice;
 }
 

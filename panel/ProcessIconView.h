@@ -28,6 +28,7 @@ public:
         QString assetName;                       // tier 1
         std::optional<AnyDrawnIcon> customIcon;  // tier 2
         QString symbolName;                      // tiers 3 and 4
+        // The tile and glyph colours of tiers 3 and 4; these defaults are the default tile's.
         AdaptiveColor background = AdaptiveColor::gray().opacity(0.1);
         AdaptiveColor foreground = AdaptiveColor::secondary();
     };
