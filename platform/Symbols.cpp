@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGlyphRun>
+#include <QTransform>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -172,6 +172,33 @@ QRawFont baseRawFont()
     return font;
 }
 
+// The outline of the glyph for `codepoint` at a pixel size of 1, its box centred on the origin
+// (the font draws every glyph inside a square box that runs from the ascent above the baseline
+// to the descent below it), or an empty path when the font lacks it. Each glyph is taken once,
+// at a large size so that hinting leaves no trace, and scaled for every paint.
+const QPainterPath& unitGlyph(char32_t codepoint)
+{
+    constexpr qreal kOutlineSize = 512;
+    thread_local QHash<char32_t, QPainterPath> outlines;
+    auto found = outlines.constFind(codepoint);
+    if (found == outlines.cend()) {
+        QPainterPath path;
+        const QRawFont font = Symbols::rawFont(kOutlineSize);
+        if (font.isValid()) {
+            const char32_t ucs4[] = {codepoint};
+            const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(ucs4, 1));
+            if (!glyphs.isEmpty() && glyphs.first() != 0) {
+                const qreal boxHeight = font.ascent() + font.descent();
+                path = font.pathForGlyph(glyphs.first());
+                path.translate(-boxHeight / 2.0, font.ascent() - boxHeight / 2.0);
+                path = QTransform::fromScale(1.0 / kOutlineSize, 1.0 / kOutlineSize).map(path);
+            }
+        }
+        found = outlines.insert(codepoint, path);
+    }
+    return *found;
+}
+
 }  // namespace
 
 QStringList Symbols::names()
@@ -238,28 +265,19 @@ bool Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name, 
                     const QColor& color)
 {
     const std::optional<char32_t> point = codepoint(name);
-    if (!point || pixelSize <= 0) {
+    if (!point || !(pixelSize > 0)) {
         return false;
     }
-    const QRawFont font = rawFont(pixelSize);
-    if (!font.isValid()) {
+    const QPainterPath& glyph = unitGlyph(*point);
+    if (glyph.isEmpty()) {
         return false;
     }
-    const char32_t ucs4[] = {*point};
-    const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(ucs4, 1));
-    if (glyphs.isEmpty() || glyphs.first() == 0) {
-        return false;
-    }
-    // The font draws every glyph inside a square em box that runs from the ascent above the
-    // baseline to the descent below it; centre that box on the rectangle.
-    const qreal boxHeight = font.ascent() + font.descent();
-    const QPointF origin(rect.center().x() - boxHeight / 2.0,
-                         rect.center().y() - boxHeight / 2.0 + font.ascent());
-    QPainterPath path = font.pathForGlyph(glyphs.first());
-    path.translate(origin);
+    QTransform transform;
+    transform.translate(rect.center().x(), rect.center().y());
+    transform.scale(pixelSize, pixelSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, color);
+    painter.fillPath(transform.map(glyph), color);
     painter.restore();
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
+
 #include "platform/Symbols.h"
 
 using namespace Qt::StringLiterals;
@@ -115,6 +117,17 @@ TEST(Symbols, UnknownNameDrawsNothing)
         for (int x = 0; x < canvas.width(); ++x) {
             ASSERT_EQ(qAlpha(canvas.pixel(x, y)), 0);
         }
+    }
+}
+
+TEST(Symbols, SizeThatIsNoPositiveNumberDrawsNothing)
+{
+    for (const qreal size : {0.0, -4.0, std::numeric_limits<qreal>::quiet_NaN()}) {
+        SCOPED_TRACE(size);
+        QImage canvas(20, 20, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        EXPECT_FALSE(Symbols::paint(painter, QRectF(0, 0, 20, 20), u"circle.fill"_s, size, Qt::black));
     }
 }
 
