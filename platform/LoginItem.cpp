@@ -24,7 +24,9 @@ namespace tidewell {
 //                     switched it off.
 // - requiresApproval: our entry as above, but switched off by the desktop (`Hidden=true`, which
 //                     KDE writes, or `X-GNOME-Autostart-enabled=false`, which GNOME writes): it
-//                     stays in place yet nothing starts until it is enabled again.
+//                     stays in place yet nothing starts until the user enables it again in the
+//                     desktop's own settings. Registering leaves such an entry as it is, so the
+//                     application never overrides the user's choice there.
 // - notFound:         something is at the entry's path but cannot start this program: it cannot
 //                     be read, is no desktop entry of type Application, has no Exec, its program
 //                     no longer exists (e.g. the application was moved or removed) or is another
@@ -325,7 +327,11 @@ bool LoginItem::registerItem(QString* errorMessage)
         setError(errorMessage, QStringLiteral("Cannot create the folder %1: %2").arg(autostartDirectory_, reason));
         return false;
     }
-    // Always a fresh entry, also over one the desktop has switched off or that is broken.
+    // The user switched the entry off in the desktop's settings: only they can switch it on.
+    if (status() == Status::requiresApproval) {
+        return true;
+    }
+    // A fresh entry, also over a broken one or one for another program.
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly)) {
         setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));

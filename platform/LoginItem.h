@@ -23,7 +23,8 @@ public:
     Status status() const;
 
     // Write (register) or remove (unregister) the entry. True on success; on failure false
-    // with a readable reason in `errorMessage` when given.
+    // with a readable reason in `errorMessage` when given. Registering leaves an entry that the
+    // desktop has switched off as it is (the status stays requiresApproval).
     bool registerItem(QString* errorMessage = nullptr);
     bool unregisterItem(QString* errorMessage = nullptr);
 

@@ -184,7 +184,7 @@ TEST_F(AppStateSettings, StoredFalseUnregistersAndStoresTheFlags)
     EXPECT_EQ(defaults_.boolValue("showDockIcon"), false);
 }
 
-TEST_F(AppStateSettings, StoredTrueRegistersAfreshOverAnEntryTheDesktopSwitchedOff)
+TEST_F(AppStateSettings, StoredTrueGivesWayToAnEntryTheDesktopSwitchedOff)
 {
     ASSERT_TRUE(loginItem_->registerItem());
     std::string entry = readFile(entryPath());
@@ -193,10 +193,12 @@ TEST_F(AppStateSettings, StoredTrueRegistersAfreshOverAnEntryTheDesktopSwitchedO
     ASSERT_EQ(loginItem_->status(), LoginItem::Status::requiresApproval);
     defaults_.setBool("launchAtLogin", true);
 
-    // Stored true: registered afresh, so the status is enabled and the flag stays on.
+    // Stored true cannot switch the entry back on; the status then turns the flag off, which
+    // removes the entry and stores the flags.
     AppState& state = makeState();
-    EXPECT_TRUE(state.launchAtLogin());
-    EXPECT_EQ(loginItem_->status(), LoginItem::Status::enabled);
+    EXPECT_FALSE(state.launchAtLogin());
+    EXPECT_EQ(loginItem_->status(), LoginItem::Status::notRegistered);
+    EXPECT_EQ(defaults_.boolValue("launchAtLogin"), false);
 }
 
 TEST_F(AppStateSettings, FailedRegistrationPrintsSetsTheFlagBackAndTriesOnceMore)

@@ -239,13 +239,19 @@ TEST_F(LoginItemTest, StatusOfEachKindOfEntry)
         EXPECT_EQ(item_.status(), c.expected);
     }
 
-    // Registering over a switched-off or broken entry writes a fresh enabled one.
+    // Registering over a broken entry writes a fresh enabled one; an entry the desktop has
+    // switched off stays as the user left it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(entry(), c.content);
         ASSERT_TRUE(item_.registerItem());
-        EXPECT_EQ(item_.status(), Status::enabled);
-        EXPECT_EQ(readFile(entry()), ours);
+        if (c.expected == Status::requiresApproval) {
+            EXPECT_EQ(item_.status(), Status::requiresApproval);
+            EXPECT_EQ(readFile(entry()), c.content);
+        } else {
+            EXPECT_EQ(item_.status(), Status::enabled);
+            EXPECT_EQ(readFile(entry()), ours);
+        }
     }
 }
 
