@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <vector>
 
 #include "IconPixels.h"
@@ -217,6 +221,55 @@ TEST(DrawnIcons, NothingIsDrawnOutsideTheFrameAtAnySize)
             }
             EXPECT_EQ(outside, 0);
         }
+    }
+}
+
+TEST(DrawnIcons, LettersAreBoldAtTheirFractionOfTheSize)
+{
+    struct Case {
+        AnyDrawnIcon (*make)(qreal size);
+        QString text;
+        qreal factor;
+        bool monospaced;
+    };
+    const Case cases[] = {
+        {make<NginxIcon>, QStringLiteral("NX"), 0.35, true},
+        {make<GoIcon>, QStringLiteral("GO"), 0.35, false},
+        {make<NPMIcon>, QStringLiteral("npm"), 0.3, true},
+        {make<PHPIcon>, QStringLiteral("PHP"), 0.3, false},
+        {make<KafkaIcon>, QStringLiteral("K"), 0.5, false},
+        {make<YarnIcon>, QStringLiteral("Y"), 0.5, false},
+        {make<MavenIcon>, QStringLiteral("M"), 0.5, false},
+    };
+    const int size = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        // The ink of the text in bold at 100 pixels, scaled to the expected size.
+        QFont font = c.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                  : QGuiApplication::font();
+        font.setPixelSize(100);
+        font.setBold(true);
+        const QRectF ink = QFontMetricsF(font).tightBoundingRect(c.text);  // from the origin
+        const qreal scale = size * c.factor / 100;
+
+        const QImage image = renderIcon(c.make(size), QSizeF(size, size));
+        int left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (isWhite(image.pixelColor(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, left);
+        EXPECT_NEAR(right - left + 1, ink.width() * scale, 2.0);
+        EXPECT_NEAR(bottom - top + 1, ink.height() * scale, 2.0);
+        // The text's advance (not its ink) is centred across the tile.
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(c.text);
+        EXPECT_NEAR(left, size / 2.0 + (ink.left() - advance / 2) * scale, 1.5);
     }
 }
 
