@@ -47,14 +47,10 @@ void paintSymbolIcon(QPainter& painter, const QRectF& frame, qreal size, const Q
     painter.setRenderHint(QPainter::Antialiasing);
     paintTile(painter, frame, size, tile);
     const qreal glyphSize = size * 0.5;
-    if (rotation != 0) {
-        painter.translate(frame.center());
-        painter.rotate(rotation);
-        Symbols::paint(painter, QRectF(-glyphSize / 2, -glyphSize / 2, glyphSize, glyphSize),
-                       symbol, glyphSize, glyph);
-    } else {
-        Symbols::paint(painter, frame, symbol, glyphSize, glyph);
-    }
+    painter.translate(frame.center());
+    painter.rotate(rotation);
+    Symbols::paint(painter, QRectF(-glyphSize / 2, -glyphSize / 2, glyphSize, glyphSize), symbol,
+                   glyphSize, glyph);
     painter.restore();
 }
 
