@@ -13,6 +13,7 @@
 #include "PortScanFixture.h"
 #include "services/PortScanner.h"
 #include "services/SystemCommand.h"
+#include "support/RecordFields.h"
 
 namespace tidewell {
 namespace {
@@ -129,28 +130,13 @@ Port port(std::int64_t number, std::string address, Port::IPVersion version, Pro
     return p;
 }
 
-// Port's equality looks at number and address only; compare everything the scan fills.
+// Compares everything the scan fills, port by port.
 void expectSamePorts(const std::vector<Port>& actual, const std::vector<Port>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        const Port& a = actual[i];
-        const Port& e = expected[i];
-        SCOPED_TRACE("port #" + std::to_string(i) + " " + std::to_string(e.number));
-        EXPECT_EQ(a.number, e.number);
-        EXPECT_EQ(a.address, e.address);
-        EXPECT_EQ(a.state, e.state);
-        EXPECT_EQ(a.ipVersion, e.ipVersion);
-        ASSERT_TRUE(a.processInfo.has_value());
-        const ProcessInfo& ap = *a.processInfo;
-        const ProcessInfo& ep = *e.processInfo;
-        EXPECT_EQ(ap.pid, ep.pid);
-        EXPECT_EQ(ap.name, ep.name);
-        EXPECT_EQ(ap.path, ep.path);
-        EXPECT_EQ(ap.user, ep.user);
-        EXPECT_EQ(ap.command, ep.command);
-        EXPECT_EQ(ap.isSystemProcess, ep.isSystemProcess);
-        EXPECT_EQ(ap.dockerInfo, ep.dockerInfo);
+        SCOPED_TRACE("port #" + std::to_string(i) + " " + std::to_string(expected[i].number));
+        test::expectSameFields(actual[i], expected[i]);
     }
 }
 

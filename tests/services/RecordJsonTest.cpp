@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "services/RecordJson.h"
+#include "support/RecordFields.h"
 
 namespace tidewell {
 namespace {
 
 using nlohmann::json;
+using test::expectSameFields;
 
 Port fullPort()
 {
@@ -31,26 +33,6 @@ Port fullPort()
     return port;
 }
 
-// Equality of the records looks at a few fields only; this compares every field.
-void expectSameFields(const Port& a, const Port& b)
-{
-    EXPECT_EQ(a.number, b.number);
-    EXPECT_EQ(a.address, b.address);
-    EXPECT_EQ(a.state, b.state);
-    EXPECT_EQ(a.ipVersion, b.ipVersion);
-    ASSERT_EQ(a.processInfo.has_value(), b.processInfo.has_value());
-    if (a.processInfo) {
-        const ProcessInfo& p = *a.processInfo;
-        const ProcessInfo& q = *b.processInfo;
-        EXPECT_EQ(p.pid, q.pid);
-        EXPECT_EQ(p.name, q.name);
-        EXPECT_EQ(p.path, q.path);
-        EXPECT_EQ(p.user, q.user);
-        EXPECT_EQ(p.command, q.command);
-        EXPECT_EQ(p.isSystemProcess, q.isSystemProcess);
-        EXPECT_EQ(p.dockerInfo, q.dockerInfo);
-    }
-}
 
 TEST(RecordJson, FullPortUsesFieldNamesAndRoundTrips)
 {
