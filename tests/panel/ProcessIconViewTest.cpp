@@ -180,42 +180,52 @@ TEST(ProcessIconView, SymbolAndColourTablesGoInOrderOnPlainSubstrings)
 
 TEST(ProcessIconView, TraceLinesOfOneEvaluationPerTier)
 {
-    EXPECT_EQ(evaluationLines(u"launchd"_s),
-              (std::vector<std::string>{
-                  "🔍 ProcessIconView - processName: 'launchd'",
-                  "      🔎 getAssetImage checking: 'launchd' (lowercased: 'launchd')",
-                  "      ❌ No asset match found for: 'launchd'",
-                  "   \u26A0\uFE0F Using default icon for: 'launchd'",
-              }));
-    EXPECT_EQ(evaluationLines(u"Node"_s),
-              (std::vector<std::string>{
-                  "🔍 ProcessIconView - processName: 'Node'",
-                  "      🔎 getAssetImage checking: 'Node' (lowercased: 'node')",
-                  "      ✅ Matched 'node' - returning asset: 'node'",
-                  "   ✅ Found asset image: 'node' for process: 'Node'",
-              }));
-    EXPECT_EQ(evaluationLines(u"mariadbd"_s),
-              (std::vector<std::string>{
-                  "🔍 ProcessIconView - processName: 'mariadbd'",
-                  "      🔎 getAssetImage checking: 'mariadbd' (lowercased: 'mariadbd')",
-                  "      ✅ Matched 'adb' - returning asset: 'android'",
-                  "   ✅ Found asset image: 'android' for process: 'mariadbd'",
-              }));
-    EXPECT_EQ(evaluationLines(u"Python3.11"_s),
-              (std::vector<std::string>{
-                  "🔍 ProcessIconView - processName: 'Python3.11'",
-                  "      🔎 getAssetImage checking: 'Python3.11' (lowercased: 'python3.11')",
-                  "      ❌ No asset match found for: 'Python3.11'",
-                  "   🎨 Using custom drawn icon for: 'Python3.11'",
-              }));
-    // The name is quoted as it is, markup and all.
-    EXPECT_EQ(evaluationLines(u"<b>github</b>"_s),
-              (std::vector<std::string>{
-                  "🔍 ProcessIconView - processName: '<b>github</b>'",
-                  "      🔎 getAssetImage checking: '<b>github</b>' (lowercased: '<b>github</b>')",
-                  "      ❌ No asset match found for: '<b>github</b>'",
-                  "   🔧 Using system icon: 'arrow.triangle.branch' for: '<b>github</b>'",
-              }));
+    struct TraceCase {
+        QString name;
+        std::vector<std::string> lines;
+    };
+    const TraceCase cases[] = {
+        {u"launchd"_s,
+         {
+             "🔍 ProcessIconView - processName: 'launchd'",
+             "      🔎 getAssetImage checking: 'launchd' (lowercased: 'launchd')",
+             "      ❌ No asset match found for: 'launchd'",
+             "   \u26A0\uFE0F Using default icon for: 'launchd'",
+         }},
+        {u"Node"_s,
+         {
+             "🔍 ProcessIconView - processName: 'Node'",
+             "      🔎 getAssetImage checking: 'Node' (lowercased: 'node')",
+             "      ✅ Matched 'node' - returning asset: 'node'",
+             "   ✅ Found asset image: 'node' for process: 'Node'",
+         }},
+        {u"mariadbd"_s,
+         {
+             "🔍 ProcessIconView - processName: 'mariadbd'",
+             "      🔎 getAssetImage checking: 'mariadbd' (lowercased: 'mariadbd')",
+             "      ✅ Matched 'adb' - returning asset: 'android'",
+             "   ✅ Found asset image: 'android' for process: 'mariadbd'",
+         }},
+        {u"Python3.11"_s,
+         {
+             "🔍 ProcessIconView - processName: 'Python3.11'",
+             "      🔎 getAssetImage checking: 'Python3.11' (lowercased: 'python3.11')",
+             "      ❌ No asset match found for: 'Python3.11'",
+             "   🎨 Using custom drawn icon for: 'Python3.11'",
+         }},
+        // The name is quoted as it is, markup and all.
+        {u"<b>github</b>"_s,
+         {
+             "🔍 ProcessIconView - processName: '<b>github</b>'",
+             "      🔎 getAssetImage checking: '<b>github</b>' (lowercased: '<b>github</b>')",
+             "      ❌ No asset match found for: '<b>github</b>'",
+             "   🔧 Using system icon: 'arrow.triangle.branch' for: '<b>github</b>'",
+         }},
+    };
+    for (const TraceCase& c : cases) {
+        EXPECT_EQ(evaluationLines(c.name), c.lines) << c.name.toStdString();
+    }
+
     // Each paint is an evaluation of its own.
     ProcessIconView view(u"launchd"_s, 32);
     QImage image(32, 32, QImage::Format_ARGB32);
