@@ -1,36 +1,11 @@
 #include "panel/BadgeStyle.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QWidget>
 
 #include "panel/Theme.h"
 
 namespace tidewell {
-
-namespace {
-
-// Paints a widget's badge background before the widget paints its own content.
-class BadgeBackground : public QObject {
-public:
-    BadgeBackground(const BadgeStyle& style, QWidget& widget) : QObject(&widget), style_(style) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            auto* widget = static_cast<QWidget*>(watched);
-            QPainter painter(widget);
-            style_.paintBackground(painter, QRectF(widget->rect()), widget->palette());
-        }
-        return false;
-    }
-
-private:
-    BadgeStyle style_;
-};
-
-}  // namespace
 
 BadgeStyle::BadgeStyle(AdaptiveColor color, bool isCompact) : color_(color), isCompact_(isCompact) {}
 
@@ -94,22 +69,6 @@ void BadgeStyle::paintBackground(QPainter& painter, const QRectF& badgeRect,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape(badgeRect), color_.resolve(palette));
     painter.restore();
-}
-
-void BadgeStyle::apply(QWidget& content) const
-{
-    content.setFont(font());
-    QPalette palette = content.palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, foreground());
-    }
-    content.setPalette(palette);
-    const QMarginsF margins = padding();
-    content.setContentsMargins(qRound(margins.left()), qRound(margins.top()),
-                               qRound(margins.right()), qRound(margins.bottom()));
-    content.setFixedHeight(qRound(height()));
-    content.setAutoFillBackground(false);
-    content.installEventFilter(new BadgeBackground(*this, content));
 }
 
 }  // namespace tidewell

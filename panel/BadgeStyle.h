@@ -11,7 +11,6 @@
 
 class QPainter;
 class QPalette;
-class QWidget;
 
 namespace tidewell {
 
@@ -44,10 +43,6 @@ public:
 
     // Fills the badge's background in `badgeRect`, in the colour resolved for `palette`.
     void paintBackground(QPainter& painter, const QRectF& badgeRect, const QPalette& palette) const;
-
-    // Gives `content` the badge look: font, white text, paddings as contents margins, the
-    // fixed height and the rounded coloured background (drawn before the widget draws itself).
-    void apply(QWidget& content) const;
 
 private:
     AdaptiveColor color_;

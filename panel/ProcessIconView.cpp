@@ -1,5 +1,6 @@
 #include "panel/ProcessIconView.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 
@@ -145,29 +146,52 @@ QImage bundleImage(const QString& name)
     return *found;
 }
 
-// The widget's edge for an icon of edge `size`: whole pixels, none for a size that is not a
-// positive number, and no more than a widget can have.
-int widgetEdge(qreal size)
+}  // namespace
+
+ProcessIconView::ProcessIconView(QQuickItem* parent) : ProcessIconView(QString(), 0, parent) {}
+
+ProcessIconView::ProcessIconView(QString processName, qreal size, QQuickItem* parent)
+    : QQuickPaintedItem(parent), processName_(std::move(processName)), size_(size)
 {
+    setAntialiasing(true);
+    updateImplicitSize();
+}
+
+int ProcessIconView::itemEdge(qreal size)
+{
+    // Far beyond any icon, yet safe to turn into an int and a texture request.
+    constexpr qreal kLargest = 4096;
     if (!(size > 0)) {
         return 0;
     }
-    return static_cast<int>(std::ceil(std::min<qreal>(size, QWIDGETSIZE_MAX)));
+    return static_cast<int>(std::ceil(std::min(size, kLargest)));
 }
 
-}  // namespace
-
-ProcessIconView::ProcessIconView(QString processName, qreal size, QWidget* parent)
-    : QWidget(parent), processName_(std::move(processName)), size_(size)
+void ProcessIconView::updateImplicitSize()
 {
-    const int edge = widgetEdge(size_);
-    setFixedSize(edge, edge);
+    const int edge = itemEdge(size_);
+    setImplicitSize(edge, edge);
 }
 
-QSize ProcessIconView::sizeHint() const
+void ProcessIconView::setProcessName(const QString& name)
 {
-    const int edge = widgetEdge(size_);
-    return {edge, edge};
+    if (name == processName_) {
+        return;
+    }
+    processName_ = name;
+    update();
+    emit processNameChanged();
+}
+
+void ProcessIconView::setIconSize(qreal size)
+{
+    if (size == size_ || (std::isnan(size) && std::isnan(size_))) {
+        return;
+    }
+    size_ = size;
+    updateImplicitSize();
+    update();
+    emit iconSizeChanged();
 }
 
 std::optional<QString> ProcessIconView::getAssetImage(const QString& processName)
@@ -311,10 +335,13 @@ void ProcessIconView::paintChoice(QPainter& painter, const QRectF& rect, const C
     painter.restore();
 }
 
-void ProcessIconView::paintEvent(QPaintEvent*)
+void ProcessIconView::paint(QPainter* painter)
 {
-    QPainter painter(this);
-    paintChoice(painter, QRectF(rect()), body(), size_, palette());
+    if (!(size_ > 0)) {
+        return;
+    }
+    paintChoice(*painter, boundingRect(), body(), std::min<qreal>(size_, itemEdge(size_)),
+                QGuiApplication::palette());
 }
 
 }  // namespace tidewell

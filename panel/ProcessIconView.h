@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QQuickPaintedItem>
 #include <QString>
-#include <QWidget>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,8 +17,14 @@ namespace tidewell {
 // from the name alone in four tiers tried in order: a bundle image, a drawn icon, a symbol on
 // a tinted rounded tile, or the default terminal tile. Nothing is cached: each time the view
 // paints, it makes the choice again from the name and traces it on standard output.
-class ProcessIconView : public QWidget {
+//
+// In QML: `ProcessIconView { processName: "node"; size: 32 }`; its implicit size is the icon's
+// edge in whole pixels.
+class ProcessIconView : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString processName READ processName WRITE setProcessName NOTIFY processNameChanged)
+    Q_PROPERTY(qreal size READ iconSize WRITE setIconSize NOTIFY iconSizeChanged)
 
 public:
     enum class Tier { assetImage, customIcon, systemSymbol, defaultIcon };
@@ -33,10 +40,17 @@ public:
         AdaptiveColor foreground = AdaptiveColor::secondary();
     };
 
-    ProcessIconView(QString processName, qreal size, QWidget* parent = nullptr);
+    explicit ProcessIconView(QQuickItem* parent = nullptr);
+    ProcessIconView(QString processName, qreal size, QQuickItem* parent = nullptr);
 
     const QString& processName() const { return processName_; }
+    void setProcessName(const QString& name);
     qreal iconSize() const { return size_; }
+    void setIconSize(qreal size);
+
+    // The item's edge for an icon of edge `size`: whole pixels, none for a size that is not a
+    // positive number, and no more than an item can sensibly have.
+    static int itemEdge(qreal size);
 
     // Makes the choice for the view's name and size, printing the trace lines.
     Choice body() const;
@@ -55,12 +69,16 @@ public:
     static AdaptiveColor getSystemIconBackground(const QString& processName);
     static AdaptiveColor getSystemIconForeground(const QString& processName);
 
-    QSize sizeHint() const override;
+    // Makes the choice afresh and draws it centred in the item, in the application's palette.
+    void paint(QPainter* painter) override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+signals:
+    void processNameChanged();
+    void iconSizeChanged();
 
 private:
+    void updateImplicitSize();
+
     QString processName_;
     qreal size_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -58,14 +59,32 @@ std::vector<std::string> evaluationLines(const QString& name)
     return lines;
 }
 
+// Paints the item as the scene graph would, into an image of its implicit size.
+QImage paintItem(ProcessIconView& view, QSize size)
+{
+    view.setSize(QSizeF(view.implicitWidth(), view.implicitHeight()));
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(&painter);
+    return image;
+}
+
+// The item draws in the application's palette; these tests draw on the light one.
+class LightApplicationPalette {
+public:
+    LightApplicationPalette() { QGuiApplication::setPalette(lightPalette()); }
+    ~LightApplicationPalette() { QGuiApplication::setPalette(previous_); }
+
+private:
+    QPalette previous_ = QGuiApplication::palette();
+};
+
 QImage renderView(const QString& name, int size)
 {
     ProcessIconView view(name, size);
-    view.setPalette(lightPalette());
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
     testing::internal::CaptureStdout();
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage image = paintItem(view, QSize(size, size));
     testing::internal::GetCapturedStdout();
     return image;
 }
@@ -228,21 +247,22 @@ TEST(ProcessIconView, TraceLinesOfOneEvaluationPerTier)
 
     // Each paint is an evaluation of its own.
     ProcessIconView view(u"launchd"_s, 32);
-    QImage image(32, 32, QImage::Format_ARGB32);
     testing::internal::CaptureStdout();
-    view.render(&image);
-    view.render(&image);
+    paintItem(view, QSize(32, 32));
+    paintItem(view, QSize(32, 32));
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 8);
 }
 
 TEST(ProcessIconView, PaintsEachTier)
 {
+    const LightApplicationPalette light;
     const QPalette palette = lightPalette();
     for (const int size : {32, 64}) {
         SCOPED_TRACE(size);
         const ProcessIconView view(u"x"_s, size);
-        EXPECT_EQ(view.sizeHint(), QSize(size, size));
+        EXPECT_EQ(view.implicitWidth(), size);
+        EXPECT_EQ(view.implicitHeight(), size);
 
         // Tier 1: the bundle image, clipped to the rounded tile.
         const QImage node = renderView(u"node"_s, size);
@@ -287,7 +307,7 @@ TEST(ProcessIconView, PaintsEachTier)
     }
 }
 
-TEST(ProcessIconView, OddSizesGiveAWidgetOfWholePixelsWithinBounds)
+TEST(ProcessIconView, OddSizesGiveAnItemOfWholePixelsWithinBounds)
 {
     struct Case {
         qreal size;
@@ -298,9 +318,9 @@ TEST(ProcessIconView, OddSizesGiveAWidgetOfWholePixelsWithinBounds)
         {1, 1},
         {31.5, 32},
         {-5, 0},
-        {1e9, QWIDGETSIZE_MAX},
-        {1e12, QWIDGETSIZE_MAX},
-        {std::numeric_limits<qreal>::infinity(), QWIDGETSIZE_MAX},
+        {1e9, 4096},
+        {1e12, 4096},
+        {std::numeric_limits<qreal>::infinity(), 4096},
         {std::numeric_limits<qreal>::quiet_NaN(), 0},
     };
     static int warnings = 0;
@@ -312,11 +332,10 @@ TEST(ProcessIconView, OddSizesGiveAWidgetOfWholePixelsWithinBounds)
         SCOPED_TRACE(c.size);
         warnings = 0;
         ProcessIconView view(u"python"_s, c.size);
-        EXPECT_EQ(view.sizeHint(), QSize(c.edge, c.edge));
-        EXPECT_EQ(view.maximumSize(), QSize(c.edge, c.edge));
-        QImage image(8, 8, QImage::Format_ARGB32);
+        EXPECT_EQ(view.implicitWidth(), c.edge);
+        EXPECT_EQ(view.implicitHeight(), c.edge);
         testing::internal::CaptureStdout();
-        view.render(&image);
+        paintItem(view, QSize(8, 8));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(warnings, 0);
     }

@@ -1,0 +1,96 @@
+#pragma once
+
+// Port records for tests and a scanner whose results the test scripts.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "services/Port.h"
+
+namespace tidewell::test {
+
+inline ProcessInfo process(std::int32_t pid, std::string name, bool isSystem = false,
+                           std::optional<DockerInfo> docker = std::nullopt)
+{
+    ProcessInfo info;
+    info.pid = pid;
+    info.name = std::move(name);
+    info.user = "dev";
+    info.isSystemProcess = isSystem;
+    info.dockerInfo = std::move(docker);
+    return info;
+}
+
+inline Port port(std::int64_t number, std::optional<ProcessInfo> owner = std::nullopt,
+                 Port::IPVersion version = Port::IPVersion::ipv4)
+{
+    Port result;
+    result.number = number;
+    result.address = version == Port::IPVersion::ipv4 ? "127.0.0.1" : "::1";
+    result.state = "LISTEN";
+    result.ipVersion = version;
+    result.processInfo = std::move(owner);
+    return result;
+}
+
+inline std::vector<std::int64_t> numbers(const std::vector<Port>& ports)
+{
+    std::vector<std::int64_t> result;
+    for (const Port& p : ports) {
+        result.push_back(p.number);
+    }
+    return result;
+}
+
+// A scanner whose calls take their outcomes, in call order, from a queue the test fills.
+// Thread-safe: the state calls it on worker threads.
+class ScriptedScanner {
+public:
+    using Outcome = std::function<std::vector<Port>()>;
+
+    void push(Outcome outcome)
+    {
+        std::lock_guard lock(mutex_);
+        outcomes_.push_back(std::move(outcome));
+    }
+    void returns(std::vector<Port> ports)
+    {
+        push([ports] { return ports; });
+    }
+    template <typename Error>
+    void fails(Error error)
+    {
+        push([error]() -> std::vector<Port> { throw error; });
+    }
+
+    int calls() const { return calls_; }
+
+    std::vector<Port> operator()()
+    {
+        Outcome outcome;
+        {
+            std::lock_guard lock(mutex_);
+            ++calls_;
+            if (outcomes_.empty()) {
+                throw std::logic_error("unexpected scan");
+            }
+            outcome = std::move(outcomes_.front());
+            outcomes_.pop_front();
+        }
+        return outcome();
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<Outcome> outcomes_;
+    std::atomic<int> calls_{0};
+};
+
+}  // namespace tidewell::test
