@@ -58,6 +58,10 @@ class AppState : public QObject {
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
                    errorMessageChanged)
     Q_PROPERTY(bool isPopoverOpen READ isPopoverOpen WRITE setIsPopoverOpen NOTIFY isPopoverOpenChanged)
+    // Forms of the fields above for QML, which cannot read a std::vector of records or an
+    // optional: the number of listed ports, and the last scan's time (invalid while there is none).
+    Q_PROPERTY(int filteredPortCount READ filteredPortCount NOTIFY filteredPortsChanged)
+    Q_PROPERTY(QDateTime lastScanTime READ lastScanTime NOTIFY lastScanDateChanged)
 
 public:
     // Returns the listening ports; may block and throw (SystemCommand::CommandError). Runs on a
@@ -98,9 +102,15 @@ public:
 
     const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
     void setLastScanDate(const std::optional<QDateTime>& date);
+    QDateTime lastScanTime() const { return lastScanDate_.value_or(QDateTime()); }
+
+    int filteredPortCount() const { return static_cast<int>(filteredPorts_.size()); }
 
     const QSet<qint64>& favorites() const { return favorites_; }
     void setFavorites(const QSet<qint64>& favorites);
+    // Whether `number` is a favourite. A QML binding that calls this should also read
+    // `favorites`, so that it is evaluated again when they change.
+    Q_INVOKABLE bool isFavorite(qint64 number) const { return favorites_.contains(number); }
 
     bool showSystemProcesses() const { return showSystemProcesses_; }
     void setShowSystemProcesses(bool show);
@@ -135,22 +145,22 @@ public:
     const std::optional<ChangeAnimation>& changeAnimation() const { return changeAnimation_; }
 
     // Replaces the timer: a new 5-second one only while the popover is open, else none.
-    void startAutoRefresh();
+    Q_INVOKABLE void startAutoRefresh();
     // One firing of the timer: refreshes, but only if the popover is (still) open.
     void autoRefreshTick();
 
     // The full scan: shows the scanning state, stores the result, logs the scan. Returns at
     // once; the result is applied on the GUI thread when the scanner is done. Never fails:
     // a failure becomes errorMessage and an "app_error" event, and the list stays as it was.
-    void scanPorts();
+    Q_INVOKABLE void scanPorts();
     // The quiet rescan: no scanning state, no usage event; a success is one animated change,
     // a failure only sets errorMessage.
-    void refresh();
+    Q_INVOKABLE void refresh();
 
     // Recomputes filteredPorts from ports: search, system processes, favourites, order.
-    void applyFilters();
+    Q_INVOKABLE void applyFilters();
 
-    void toggleFavorite(qint64 number);
+    Q_INVOKABLE void toggleFavorite(qint64 number);
 
     void loadFavorites();
     void saveFavorites();

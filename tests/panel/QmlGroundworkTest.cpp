@@ -183,3 +183,28 @@ TEST(ProcessIconViewQml, EachPaintEvaluatesTheNameAgain)
     EXPECT_NE(output.find("'launchd'"), std::string::npos);
     EXPECT_NE(output.find("'gopls'"), std::string::npos);
 }
+
+TEST(QmlAppState, ViewsReadTheStateThroughATypedProperty)
+{
+    QuickHarness harness(QSize(10, 10));
+    harness.scanner().returns({port(3000, process(41, "node")), port(5432)});
+    QQuickItem* view = harness.loadQml(R"(
+        import QtQuick
+        import Tidewell.Panel
+        Item {
+            required property AppState appState
+            property int count: appState.filteredPortCount
+            property bool scanned: !isNaN(appState.lastScanTime.getTime())
+            property bool favourite: { appState.favorites; return appState.isFavorite(3000) }
+        }
+    )");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->property("count").toInt(), 0);
+    EXPECT_FALSE(view->property("scanned").toBool());
+
+    harness.appState().scanPorts();
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return view->property("count").toInt() == 2; }));
+    EXPECT_TRUE(view->property("scanned").toBool());
+    harness.appState().toggleFavorite(3000);
+    EXPECT_TRUE(view->property("favourite").toBool());
+}
