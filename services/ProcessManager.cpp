@@ -208,8 +208,10 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
     if (!listed) {
         return false;
     }
+    // A listed process whose state cannot be read counts as running: only a state that shows
+    // it has ended may let a kill report success.
     const auto state = psOutput({"-p", pidText, "-o", "stat="});
-    return state && !text::trimmed(*state).starts_with('Z');
+    return !state || !text::trimmed(*state).starts_with('Z');
 }
 
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)

@@ -456,6 +456,33 @@ TEST(ProcessManagerLiveness, LiveIsRunningKilledOrReapedIsNot)
     EXPECT_FALSE(ProcessManager::isProcessRunning(INT32_MAX));
 }
 
+TEST(ProcessManagerLiveness, OnlyAListingThatShowsTheEndCountsAsGone)
+{
+    struct Case {
+        std::string label;
+        std::string listing;  // shell lines answering `ps -p 4242`
+        std::string state;    // and `ps -p 4242 -o stat=`
+        bool running;
+    };
+    const std::string listed = "printf '    PID TTY          TIME CMD\\n   4242 ?        00:00:00 sleep\\n'";
+    const Case cases[] = {
+        {"listed, sleeping", listed, "echo S", true},
+        {"listed, a zombie", listed, "echo Z", false},
+        {"listed, state unreadable", listed, "exit 1", true},  // a failure never passes for the end
+        {"listed as defunct", "printf '   4242 ?        00:00:00 sleep <defunct>\\n'", "echo S", false},
+        {"not listed", "printf '    PID TTY          TIME CMD\\n'; exit 1", "echo S", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools;
+        tools.add("ps", "case \"$*\" in\n"
+                        "  *stat=*) " + c.state + " ;;\n"
+                        "  *) " + c.listing + " ;;\n"
+                        "esac\n");
+        EXPECT_EQ(ProcessManager::isProcessRunning(4242), c.running);
+    }
+}
+
 // --- Containers ---------------------------------------------------------------------------
 
 struct DockerCase {
