@@ -51,7 +51,7 @@ while read -r cmd pid user fd type device size node name rest; do
     key="${name##*:}-$version"
     [[ -n ${seen[$key]} ]] && continue
     seen[$key]=1
-    /bin/bash -c "ps -p $pid -o comm=" >/dev/null 2>&1
+    /bin/bash -c "ps -p $pid -o exe=" >/dev/null 2>&1
     if (( ! probed )); then
         probed=1
         if /bin/bash -l -c 'docker --version 2>&1' >/dev/null 2>&1; then

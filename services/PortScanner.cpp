@@ -178,11 +178,19 @@ std::optional<PortScanner::ParsedAddress> PortScanner::parseAddress(std::string_
 
 std::optional<std::string> PortScanner::getProcessPath(std::int32_t pid)
 {
+    // `exe` is read from the process's /proc entry: the full path of its executable, where
+    // `comm` would give only the first 15 characters of its name.
+    std::string path;
     try {
-        return trimmed(SystemCommand::execute("ps", {"-p", std::to_string(pid), "-o", "comm="}));
+        path = trimmed(SystemCommand::execute("ps", {"-p", std::to_string(pid), "-o", "exe="}));
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
+    // The placeholder of an executable that cannot be read.
+    if (path == "-") {
+        return std::nullopt;
+    }
+    return path;
 }
 
 bool PortScanner::isSystemProcess(std::string_view name, const std::optional<std::string>& path)

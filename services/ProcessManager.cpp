@@ -228,10 +228,19 @@ bool ProcessManager::isProtectedProcess(std::string_view name, const std::option
 
 const std::vector<std::string>& ProcessManager::protectedProcessNames()
 {
-    static const std::vector<std::string> names = {
-        "kernel_task", "launchd", "WindowServer",  "loginwindow",   "SystemUIServer", "Dock",
-        "Finder",      "ControlCenter", "rapportd", "mDNSResponder", "coreaudiod",
-    };
+    // The macOS system processes, then the Linux ones that the scanner marks as well (the init
+    // system and its daemons, the SSH server, display servers, desktop shells and window
+    // managers, the message bus, the name services and the sound servers), each as `ps -o comm=`
+    // and as `lsof` show it: the process lookup compares the first form, the system-process
+    // filter and the port row the second.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = {
+            "kernel_task", "launchd", "WindowServer",  "loginwindow",   "SystemUIServer", "Dock",
+            "Finder",      "ControlCenter", "rapportd", "mDNSResponder", "coreaudiod",
+        };
+        all.insert(all.end(), PortScanner::linuxSystemProcessNames.begin(), PortScanner::linuxSystemProcessNames.end());
+        return all;
+    }();
     return names;
 }
 

@@ -63,14 +63,16 @@ public:
     // Name, user and executable path of a PID from `ps`; nothing when `ps` fails.
     static std::optional<ProcessInfo> getProcessInfo(std::int32_t pid);
 
-    // Whether `ps -p` lists the PID as a live (not defunct) process.
+    // Whether `ps -p` lists the PID as a live (not defunct) process. A listed process whose
+    // state cannot be read counts as running.
     static bool isProcessRunning(std::int32_t pid);
 
     // True for a name in protectedProcessNames() (whole, case-sensitive), or for a path
-    // under "/System/", "/usr/libexec/" or "/sbin/".
+    // under one of PortScanner::systemPathPrefixes.
     static bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path);
 
-    // The 11 names of processes that are never ended, in fixed order.
+    // The names of processes that are never ended, in fixed order: the 11 macOS system
+    // processes, then PortScanner::linuxSystemProcessNames.
     static const std::vector<std::string>& protectedProcessNames();
 };
 

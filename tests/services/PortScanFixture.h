@@ -8,7 +8,7 @@
 // answer fails with status 1. Every call is logged, one line each, to `calls`.
 //
 // Keys: lsof -iTCP -sTCP:LISTEN -n -P -> "listen"; lsof -i :<p> -n -P -> "sockets-<p>";
-// ps -p <pid> -o comm= -> "ps-<pid>"; docker --version -> "version";
+// ps -p <pid> -o exe= -> "ps-<pid>"; docker --version -> "version";
 // docker ps --format '{{.Ports}}' -> "ports"; docker ps --format '{{.ID}}|...' -> "containers";
 // docker ps -q -> "ids"; docker inspect <id> --format ... -> "inspect-<id>".
 //

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using test::FakeTools;
 using test::lsofHeading;
 using test::lsofLine;
 
-// ---------------------------------------------------------------- address, PID, system mark
+// ---------------------------------------------------------------- address, PID, path
 
 struct AddressCase {
     std::string name;
@@ -59,43 +60,19 @@ TEST(PortScannerParseAddress, TakesTheNameColumnApart)
     }
 }
 
-TEST(PortScannerSystemMark, ByExactNameOrSystemFolder)
-{
-    struct Case {
-        std::string name;
-        std::optional<std::string> path;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"ControlCenter", std::nullopt, true},
-        {"ControlCe", std::nullopt, false},  // shortened by lsof
-        {"ControlCe", "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter", true},
-        {"mds", std::nullopt, true},
-        {"AirPlayXPCHelper", "/somewhere/else", true},
-        {"controlcenter", std::nullopt, false},  // case-sensitive
-        {"Dock ", std::nullopt, false},          // whole text
-        {"node", std::nullopt, false},
-        {"node", "/usr/bin/node", false},
-        {"helper", "/usr/libexec/helper", true},
-        {"init", "/sbin/init", true},
-        {"init", "/sbin", false},
-        {"x", "/system/x", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(PortScanner::isSystemProcess(c.name, c.path), c.expected) << c.name << " " << c.path.value_or("-");
-    }
-}
-
 TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
 {
     FakeTools tools(false);
     tools.answer("ps-42", "  /usr/local/bin/node \n\n");
     tools.answer("ps-43", "", 1);
+    tools.answer("ps-46", " -\n");  // the executable of another user's process cannot be read
 
     EXPECT_EQ(PortScanner::getProcessPath(42), "/usr/local/bin/node");
     EXPECT_EQ(PortScanner::getProcessPath(43), std::nullopt);
     EXPECT_EQ(PortScanner::getProcessPath(-7), std::nullopt);  // no answer: ps fails
-    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"ps -p 42 -o comm=", "ps -p 43 -o comm=", "ps -p -7 -o comm="}));
+    EXPECT_EQ(PortScanner::getProcessPath(46), std::nullopt);
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"ps -p 42 -o exe=", "ps -p 43 -o exe=", "ps -p -7 -o exe=",
+                                                       "ps -p 46 -o exe="}));
 
     // Unicode white space goes too; other characters at the ends stay.
     tools.answer("ps-44", "\u00a0\u3000/opt/caf\u00e9\u2028\t\n");
@@ -157,10 +134,15 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                lsofLine("noport", "107", "root", "IPv6", "[::1]") +
                                lsofLine("flipped", "108", "root", "IPv6", "]::1[:80") +
                                lsofLine("star", "109", "root", "IPv4", "*:*") +
-                               lsofLine("big", "99999999999", "root", "IPv4", "*:7002"));  // PID out of range
+                               lsofLine("big", "99999999999", "root", "IPv4", "*:7002") +  // PID out of range
+                               // Another user's processes: `ps` cannot read their executables.
+                               lsofLine("systemd-r", "110", "systemd-resolve", "IPv4", "127.0.0.53:53") +
+                               lsofLine("nginx", "111", "www-data", "IPv4", "*:8081"));
     tools.answer("ps-101", "/usr/bin/node\n");
     tools.answer("ps-103", "  /usr/bin/ruby  \n");
     tools.answer("ps-106", "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter\n");
+    tools.answer("ps-110", "-\n");
+    tools.answer("ps-111", "-\n");
 
     std::vector<Port> ports;
     const std::vector<std::string> lines = captureLines([&] { ports = PortScanner::scanPorts(); });
@@ -178,24 +160,29 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                             "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter",
                                             "root", true)),
                                port(7002, "0.0.0.0", V::ipv4, process(0, "big", std::nullopt, "root")),
+                               port(53, "127.0.0.53", V::ipv4,
+                                    process(110, "systemd-r", std::nullopt, "systemd-resolve", true)),
+                               port(8081, "0.0.0.0", V::ipv4, process(111, "nginx", std::nullopt, "www-data")),
                            });
 
     // One lsof, one ps per kept port, one docker probe for the whole scan.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -p 101 -o comm=",
-                                 "ps -p 102 -o comm=",
-                                 "ps -p 102 -o comm=",
-                                 "ps -p 103 -o comm=",
-                                 "ps -p 0 -o comm=",
-                                 "ps -p 105 -o comm=",
-                                 "ps -p 106 -o comm=",
-                                 "ps -p 0 -o comm=",
+                                 "ps -p 101 -o exe=",
+                                 "ps -p 102 -o exe=",
+                                 "ps -p 102 -o exe=",
+                                 "ps -p 103 -o exe=",
+                                 "ps -p 0 -o exe=",
+                                 "ps -p 105 -o exe=",
+                                 "ps -p 106 -o exe=",
+                                 "ps -p 0 -o exe=",
+                                 "ps -p 110 -o exe=",
+                                 "ps -p 111 -o exe=",
                              }));
 
     std::vector<std::string> expected = {
         "🔵 ===== STARTING PORT SCAN =====",
-        "🔵 Found 15 lines from lsof",
+        "🔵 Found 17 lines from lsof",
         "🔍 Checking Docker availability...",
         "🔴 Failed to execute docker command",
         // `2>&1` sends bash's "command not found" to the discarded standard output.
@@ -208,7 +195,8 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
     };
     for (const auto& [name, number] : std::vector<std::pair<std::string, std::string>>{
              {"python3", "5000"}, {"python3", "5000"}, {"ruby", "8080"}, {"weird", "9001"},
-             {"ControlCenter", "7000"}, {"ControlCe", "7001"}, {"big", "7002"}}) {
+             {"ControlCenter", "7000"}, {"ControlCe", "7001"}, {"big", "7002"}, {"systemd-r", "53"},
+             {"nginx", "8081"}}) {
         expected.push_back("🔴 Docker previously checked - not available");
         expected.push_back("🔴 Docker not available for port check");
         expected.push_back("⏭️ Skipping Docker check for '" + name + "' on port " + number);
@@ -306,7 +294,7 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
     // "com.docke" and "OrbStack" do not name a Docker process for the fallback: no inspection.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -p 300 -o comm=",
+                                 "ps -p 300 -o exe=",
                                  "docker --version",
                                  "docker ps --format {{.Ports}}",
                                  "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
@@ -503,8 +491,7 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
         {loopback6.port(), "::1", Port::IPVersion::ipv6},
         {wildcard.port(), "0.0.0.0", Port::IPVersion::ipv4},
     };
-    const std::optional<std::string> ownPath = PortScanner::getProcessPath(::getpid());
-    ASSERT_TRUE(ownPath.has_value());
+    const std::filesystem::path ownExecutable = std::filesystem::read_symlink("/proc/self/exe");
     for (const auto& e : expected) {
         SCOPED_TRACE(e.address + " " + std::to_string(e.number));
         const auto found = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
@@ -516,9 +503,9 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
         ASSERT_TRUE(found->processInfo.has_value());
         EXPECT_EQ(found->processInfo->pid, ::getpid());
         EXPECT_EQ(found->processInfo->user, ownUserName());
-        EXPECT_EQ(found->processInfo->path, ownPath);
+        EXPECT_EQ(found->processInfo->path, ownExecutable.string());
         // lsof shows at most the first nine characters of the command name.
-        EXPECT_EQ(found->processInfo->name, ownPath->substr(0, 9));
+        EXPECT_EQ(found->processInfo->name, ownExecutable.filename().string().substr(0, 9));
         EXPECT_FALSE(found->processInfo->dockerInfo.has_value());
         EXPECT_EQ(found->category(), Port::categoryForPortNumber(e.number));
     }

@@ -174,12 +174,14 @@ private:
     ScopedEnv home_;
 };
 
-// A fake `ps` that answers the name query with `comm`, the user query with "tester", and
-// hands every other query to the real `ps`.
-void addFakePs(FakeTools& tools, const std::string& comm, const std::string& otherQueries = "")
+// A fake `ps` that answers the name query with `comm`, the path query with `exe`, the user
+// query with "tester", and hands every other query to `otherQueries` (by default the real `ps`).
+void addFakePs(FakeTools& tools, const std::string& comm, const std::string& exe,
+               const std::string& otherQueries = "")
 {
     tools.add("ps", "case \"$*\" in\n"
                     "  *comm=*) printf '%s\\n' '" + comm + "' ;;\n"
+                    "  *exe=*) printf '%s\\n' '" + exe + "' ;;\n"
                     "  *user=*) echo tester ;;\n"
                     "  *) " + (otherQueries.empty() ? "exec " + tools.realTool("ps") + " \"$@\"" : otherQueries) +
                     " ;;\n"
@@ -226,45 +228,7 @@ private:
 std::vector<std::string> processQueries(std::int32_t pid)
 {
     const auto p = std::to_string(pid);
-    return {"ps -p " + p + " -o comm=", "ps -p " + p + " -o user=", "ps -p " + p + " -o comm="};
-}
-
-TEST(ProcessManagerProtection, ListsTheElevenNamesInOrder)
-{
-    const std::vector<std::string> expected = {
-        "kernel_task", "launchd",       "WindowServer", "loginwindow",   "SystemUIServer", "Dock",
-        "Finder",      "ControlCenter", "rapportd",     "mDNSResponder", "coreaudiod",
-    };
-    EXPECT_EQ(ProcessManager::protectedProcessNames(), expected);
-}
-
-TEST(ProcessManagerProtection, MatchesWholeNamesAndSystemPathPrefixes)
-{
-    struct Case {
-        std::string name;
-        std::optional<std::string> path;
-        bool isProtected;
-    };
-    const Case cases[] = {
-        {"Finder", std::nullopt, true},
-        {"finder", std::nullopt, false},
-        {"launchd", "/home/me/bin/launchd", true},
-        {"/opt/tools/launchd", "/opt/tools/launchd", false},
-        {"launchd ", std::nullopt, false},
-        {"helper", "/usr/libexec/helper", true},
-        {"helper", "/System/Library/helper", true},
-        {"helper", "/sbin/helper", true},
-        {"helper", "/usr/sbin/helper", false},
-        {"helper", "/SBIN/helper", false},
-        {"helper", "usr/libexec/helper", false},
-        {"helper", "/usr/libexec", false},
-        {"helper", std::nullopt, false},
-        {"", std::string(), false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ProcessManager::isProtectedProcess(c.name, c.path), c.isProtected)
-            << c.name << " / " << c.path.value_or("(no path)");
-    }
+    return {"ps -p " + p + " -o comm=", "ps -p " + p + " -o user=", "ps -p " + p + " -o exe="};
 }
 
 TEST(ProcessManagerError, TextFormNamesTheCaseAndQuotesItsMessage)
@@ -328,22 +292,30 @@ TEST(ProcessManagerKill, RefusesProtectedTargetsBeforeAnySignal)
 {
     struct Case {
         std::string comm;  // what `ps -o comm=` reports for the victim
+        std::string exe;   // and `ps -o exe=`
         bool refused;
     };
     const Case cases[] = {
-        {"launchd", true},
-        {"  launchd  ", true},          // compared after trimming
-        {"/usr/libexec/helper", true},  // the path (the same query) is under a system prefix
-        {"/sbin/agent", true},
-        {"/opt/tools/launchd", false},  // whole text compared: not a protected name
-        {"Launchd", false},
+        {"launchd", "/usr/bin/sleep", true},
+        {"  launchd  ", "/usr/bin/sleep", true},  // compared after trimming
+        {"helper", "/usr/libexec/helper", true},  // the path is under a system folder
+        {"agent", "/sbin/agent", true},
+        {"systemd-resolve", "-", true},  // another user's process: no path, refused by its name
+        {"sshd", "-", true},
+        {"gnome-shell", "/usr/bin/gnome-shell", true},
+        {"pipewire-pulse", "/usr/bin/pipewire", true},
+        {"helper", "/usr/lib/systemd/systemd-helper", true},
+        {"/opt/tools/launchd", "/opt/tools/launchd", false},  // whole text compared: not a protected name
+        {"Launchd", "-", false},
+        {"nginx", "/usr/sbin/nginx", false},  // a developer's server in a general folder
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.comm);
+        SCOPED_TRACE(c.comm + " " + c.exe);
         Victim victim;
         FakeTools tools;
-        addFakePs(tools, c.comm);
-        CommandRecorder recorder;
+        addFakePs(tools, c.comm, c.exe);
+        // A refused kill must not reach `kill`: there it only records the call and fails.
+        CommandRecorder recorder(/*disarmKill=*/c.refused);
         if (c.refused) {
             try {
                 ProcessManager::killProcess(victim.pid(), std::nullopt);
@@ -399,7 +371,8 @@ TEST(ProcessManagerKill, ProcessStillListedAfterTheKillIsKillFailed)
     Victim victim;
     FakeTools tools;
     const auto p = std::to_string(victim.pid());
-    addFakePs(tools, "sleep", "printf '    PID TTY          TIME CMD\\n  " + p + " pts/0    00:00:00 sleep\\n'");
+    addFakePs(tools, "sleep", "/usr/bin/sleep",
+              "printf '    PID TTY          TIME CMD\\n  " + p + " pts/0    00:00:00 sleep\\n'");
     try {
         ProcessManager::killProcess(victim.pid(), std::nullopt);
         ADD_FAILURE() << "no error";
@@ -418,7 +391,11 @@ TEST(ProcessManagerLookup, ReadsARealProcess)
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->pid, victim.pid());
     EXPECT_EQ(info->name, "sleep");
-    EXPECT_EQ(info->path, std::optional<std::string>("sleep"));
+    // The executable's whole path, as the kernel names it.
+    const fs::path executable = fs::read_symlink("/proc/" + std::to_string(victim.pid()) + "/exe");
+    EXPECT_TRUE(executable.is_absolute());
+    EXPECT_EQ(executable.filename(), "sleep");
+    EXPECT_EQ(info->path, std::optional<std::string>(executable.string()));
     const passwd* account = ::getpwuid(::geteuid());
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(info->user, account->pw_name);
@@ -432,10 +409,10 @@ TEST(ProcessManagerLookup, ReadsARealProcess)
 TEST(ProcessManagerLookup, MarksASystemPathAndTrimsTheOutputs)
 {
     FakeTools tools;
-    addFakePs(tools, "  /usr/libexec/helper \t");
+    addFakePs(tools, "  helper \t", " /usr/libexec/helper \t");
     const auto info = ProcessManager::getProcessInfo(4242);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->name, "/usr/libexec/helper");
+    EXPECT_EQ(info->name, "helper");
     EXPECT_EQ(info->path, std::optional<std::string>("/usr/libexec/helper"));
     EXPECT_EQ(info->user, "tester");
     EXPECT_TRUE(info->isSystemProcess);
@@ -576,7 +553,7 @@ TEST(ProcessManagerDocker, AContainerPortNeverSignalsThePid)
 {
     Victim victim;
     FakeTools tools;
-    addFakePs(tools, "launchd");
+    addFakePs(tools, "launchd", "/sbin/launchd");
     addFakeDocker(tools, {"", "", succeed, succeed, succeed, {}, {}, std::nullopt});
     CommandRecorder recorder(/*disarmKill=*/true);
     const DockerInfo container{"3f2a9c1b7d4e", "web", "nginx", std::string("8080:80"), false};
