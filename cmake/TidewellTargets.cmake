@@ -9,6 +9,14 @@ function(tidewell_library name)
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
   if(cpp_sources)
     add_library(${name} STATIC ${sources})
+    # Under Ninja the automoc step reruns only when a file it already knows changes, so a
+    # header added to the folder (found by the glob, which reconfigures) would never be moc'ed.
+    # A changed list of files throws away the step's time stamp, which makes it run again.
+    string(SHA1 source_list_hash "${sources}")
+    if(NOT source_list_hash STREQUAL "${TIDEWELL_SOURCE_LIST_${name}}")
+      file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
+      set(TIDEWELL_SOURCE_LIST_${name} "${source_list_hash}" CACHE INTERNAL "Sources of ${name} at the last configure")
+    endif()
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   else()
