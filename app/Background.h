@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFuture>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -21,8 +22,9 @@ namespace tidewell {
 //                     [this](std::vector<Port> ports) { ... },       // the value
 //                     [this](std::exception_ptr error) { ... });     // what the work threw
 //
-// Exactly one of the two handlers runs, on the context's thread, unless the context object is
-// destroyed first: then the outcome is dropped. The handlers may capture the context (they only
+// Exactly one of the two handlers runs, on the context's thread and from its event loop (never
+// inside run() itself, however quick the work), unless the context object is destroyed first:
+// then the outcome is dropped. The handlers may capture the context (they only
 // ever run while it exists); the work must not, since it runs on a worker thread, and should
 // capture by value whatever it needs. No handle is returned: the work cannot be cancelled.
 //
@@ -36,16 +38,15 @@ public:
     {
         using Result = std::invoke_result_t<std::decay_t<Work>&>;
         using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
+        using Delivery = Relay<Value, std::decay_t<OnResult>, std::decay_t<OnError>>;
 
-        struct Outcome {
-            std::optional<Value> value;
-            std::exception_ptr error;
-        };
+        auto* relay = new Delivery(context, std::forward<OnResult>(onResult), std::forward<OnError>(onError));
 
-        // The worker never sees the context. Its exceptions travel as values, so any type
-        // arrives intact rather than wrapped by QtConcurrent.
-        QFuture<Outcome> future = QtConcurrent::run([work = std::forward<Work>(work)]() mutable {
-            Outcome outcome;
+        // The worker never sees the context, only the relay, which outlives the work. Its
+        // exceptions travel as values, so any type arrives intact rather than wrapped by
+        // QtConcurrent.
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), [work = std::forward<Work>(work), relay]() mutable {
+            typename Delivery::Outcome outcome;
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work();
@@ -56,31 +57,54 @@ public:
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            return outcome;
-        });
-
-        // Delivery goes through a relay object of our own that lives until the outcome has
-        // arrived, so Qt's continuation always finds its target alive; whether the real context
-        // still exists is checked on its own thread, where it can be destroyed without racing
-        // the worker.
-        auto* relay = new QObject;
-        relay->moveToThread(context->thread());
-        future.then(relay, [relay, guard = QPointer<QObject>(context), onResult = std::forward<OnResult>(onResult),
-                            onError = std::forward<OnError>(onError)](QFuture<Outcome> done) mutable {
-            relay->deleteLater();
-            if (!guard) {
-                return;
-            }
-            Outcome outcome = done.takeResult();
-            if (outcome.error) {
-                onError(outcome.error);
-            } else if constexpr (std::is_void_v<Result>) {
-                onResult();
-            } else {
-                onResult(std::move(*outcome.value));
-            }
+            // Always through the relay's event queue, also when the work was so quick that
+            // run() has not returned yet: the handlers never run inside the call that started
+            // the work.
+            QMetaObject::invokeMethod(
+                relay, [relay, outcome = std::move(outcome)]() mutable { relay->deliver(std::move(outcome)); },
+                Qt::QueuedConnection);
         });
     }
+
+private:
+    // Lives on the context's thread from run() until the outcome has arrived there, so the
+    // worker always posts to a live object; whether the real context still exists is checked
+    // on its own thread, where it cannot be destroyed while the check runs.
+    template <typename Value, typename OnResult, typename OnError>
+    class Relay : public QObject {
+    public:
+        struct Outcome {
+            std::optional<Value> value;
+            std::exception_ptr error;
+        };
+
+        template <typename R, typename E>
+        Relay(QObject* context, R&& onResult, E&& onError)
+            : context_(context), onResult_(std::forward<R>(onResult)), onError_(std::forward<E>(onError))
+        {
+            moveToThread(context->thread());
+        }
+
+        void deliver(Outcome outcome)
+        {
+            deleteLater();
+            if (!context_) {
+                return;
+            }
+            if (outcome.error) {
+                onError_(outcome.error);
+            } else if constexpr (std::is_same_v<Value, std::monostate>) {
+                onResult_();
+            } else {
+                onResult_(std::move(*outcome.value));
+            }
+        }
+
+    private:
+        QPointer<QObject> context_;
+        OnResult onResult_;
+        OnError onError_;
+    };
 };
 
 }  // namespace tidewell

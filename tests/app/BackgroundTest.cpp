@@ -42,6 +42,36 @@ TEST(Background, DeliversTheValueOnTheContextThreadAfterWorkingElsewhere)
     EXPECT_EQ(deliveryThread, QThread::currentThread());
 }
 
+TEST(Background, NeverDeliversInsideTheCallThatStartedTheWork)
+{
+    // Instant work is often done before run() has returned, above all when the pool's threads
+    // are already awake; its outcome must still wait for the event loop. Many quick rounds, so
+    // that this timing comes up.
+    QObject context;
+    bool insideRun = false;
+    int delivered = 0;
+    int deliveredInsideRun = 0;
+    const auto record = [&] {
+        ++delivered;
+        deliveredInsideRun += insideRun ? 1 : 0;
+    };
+    constexpr int rounds = 1000;
+    for (int round = 0; round < rounds; ++round) {
+        insideRun = true;
+        if (round % 2 == 0) {
+            Background::run(
+                &context, [] { return 1; }, [&](int) { record(); }, [&](const std::exception_ptr&) { record(); });
+        } else {
+            Background::run(
+                &context, []() -> int { throw std::runtime_error("instant failure"); }, [&](int) { record(); },
+                [&](const std::exception_ptr&) { record(); });
+        }
+        insideRun = false;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == rounds; }));
+    EXPECT_EQ(deliveredInsideRun, 0) << "of " << rounds << " outcomes";
+}
+
 TEST(Background, DeliversWhatTheWorkThrew)
 {
     QObject context;
