@@ -1,16 +1,17 @@
 #include "platform/LoginItem.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace tidewell {
@@ -117,114 +118,6 @@ QByteArray entryContent(const QString& programPath)
 
 // --- Reading an entry -------------------------------------------------------------------------
 
-QString unescapeStringValue(const QString& value)
-{
-    QString result;
-    result.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            result += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case u's': result += u' '; break;
-        case u'n': result += u'\n'; break;
-        case u't': result += u'\t'; break;
-        case u'r': result += u'\r'; break;
-        case u'\\': result += u'\\'; break;
-        default: result += c; result += next; break;  // not an escape: keep it as it stands
-        }
-    }
-    return result;
-}
-
-// The keys of the [Desktop Entry] group (unlocalised keys only; the first of a repeated key
-// wins). Empty when the text has no such group.
-QHash<QString, QString> desktopEntryKeys(const QString& text)
-{
-    QHash<QString, QString> keys;
-    bool inEntryGroup = false;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
-        }
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#')) {
-            continue;
-        }
-        if (trimmed.startsWith(u'[')) {
-            inEntryGroup = trimmed == QStringLiteral("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntryGroup) {
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0) {
-            continue;
-        }
-        const QString key = line.left(equals).trimmed();
-        if (key.contains(u'[') || keys.contains(key)) {
-            continue;
-        }
-        keys.insert(key, line.mid(equals + 1).trimmed());
-    }
-    return keys;
-}
-
-// Splits an unescaped Exec value into arguments: double-quoted arguments with `\"`, `` \` ``,
-// `\$` and `\\` inside; `%%` stands for `%`, other field codes expand to nothing here.
-QStringList execArguments(const QString& exec)
-{
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    const auto finish = [&] {
-        if (!inArgument) {
-            return;
-        }
-        QString expanded;
-        for (qsizetype i = 0; i < current.size(); ++i) {
-            if (current.at(i) == u'%' && i + 1 < current.size()) {
-                if (current.at(++i) == u'%') {
-                    expanded += u'%';
-                }
-                continue;
-            }
-            expanded += current.at(i);
-        }
-        arguments.append(expanded);
-        current.clear();
-        inArgument = false;
-    };
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                quoted = false;
-            } else if (c == u'\\' && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec.at(i + 1))) {
-                current += exec.at(++i);
-            } else {
-                current += c;
-            }
-        } else if (c == u' ' || c == u'\t' || c == u'\n') {
-            finish();
-        } else if (c == u'"') {
-            quoted = true;
-            inArgument = true;
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    finish();
-    return arguments;
-}
-
 bool isTrue(const QString& value)
 {
     return value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
@@ -301,20 +194,16 @@ LoginItem::Status LoginItem::status() const
     if (!info.exists() && !info.isSymLink()) {
         return Status::notRegistered;
     }
-    QFile file(entryPath());
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<DesktopEntry> entry = info.isFile() ? DesktopEntry::read(entryPath()) : std::nullopt;
+    if (!entry || entry->value(QStringLiteral("Type")) != QStringLiteral("Application")) {
         return Status::notFound;
     }
-    const QHash<QString, QString> keys = desktopEntryKeys(QString::fromUtf8(file.readAll()));
-    if (keys.value(QStringLiteral("Type")) != QStringLiteral("Application")) {
-        return Status::notFound;
-    }
-    const QStringList arguments = execArguments(unescapeStringValue(keys.value(QStringLiteral("Exec"))));
+    const QStringList arguments = entry->execArguments();
     if (arguments.isEmpty() || !isProgram(arguments.first(), programPath_)) {
         return Status::notFound;
     }
-    if (isTrue(keys.value(QStringLiteral("Hidden"))) ||
-        isFalse(keys.value(QStringLiteral("X-GNOME-Autostart-enabled")))) {
+    if (isTrue(entry->value(QStringLiteral("Hidden"))) ||
+        isFalse(entry->value(QStringLiteral("X-GNOME-Autostart-enabled")))) {
         return Status::requiresApproval;
     }
     return Status::enabled;
