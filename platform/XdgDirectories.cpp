@@ -27,4 +27,24 @@ QString XdgDirectories::stateHome()
     return baseDirectory("XDG_STATE_HOME", QStringLiteral(".local/state"));
 }
 
+QString XdgDirectories::dataHome()
+{
+    return baseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QStringList XdgDirectories::dataDirs()
+{
+    QStringList directories;
+    const QStringList listed = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    for (const QString& directory : listed) {
+        if (QDir::isAbsolutePath(directory)) {
+            directories.append(QDir::cleanPath(directory));
+        }
+    }
+    if (directories.isEmpty()) {
+        directories = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    }
+    return directories;
+}
+
 }  // namespace tidewell

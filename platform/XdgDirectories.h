@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tidewell {
 
 // The user's XDG base directories, looked up afresh on each call. A variable that is unset,
 // empty or holds a relative path is ignored, as the base-directory rules require, and the
-// folder under the home directory is used instead.
+// default is used instead.
 class XdgDirectories {
 public:
     XdgDirectories() = delete;
@@ -15,6 +16,11 @@ public:
     static QString configHome();
     // $XDG_STATE_HOME, else ~/.local/state.
     static QString stateHome();
+    // $XDG_DATA_HOME, else ~/.local/share.
+    static QString dataHome();
+    // The absolute folders of $XDG_DATA_DIRS in their order (relative ones dropped); when none
+    // is left, /usr/local/share and /usr/share.
+    static QStringList dataDirs();
 };
 
 }  // namespace tidewell
