@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -91,6 +93,32 @@ private:
     std::mutex mutex_;
     std::deque<Outcome> outcomes_;
     std::atomic<int> calls_{0};
+};
+
+// The next scan of `scanner`, held in flight until release() (or the end of the object's life),
+// then returning `ports`: lets a test look at the views while a scan runs.
+class HeldScan {
+public:
+    explicit HeldScan(ScriptedScanner& scanner, std::vector<Port> ports = {})
+    {
+        scanner.push([gate = gate_, ports = std::move(ports)] {
+            gate->wait();
+            return ports;
+        });
+    }
+    ~HeldScan() { release(); }
+    HeldScan(const HeldScan&) = delete;
+    HeldScan& operator=(const HeldScan&) = delete;
+
+    void release()
+    {
+        if (!gate_->try_wait()) {
+            gate_->count_down();
+        }
+    }
+
+private:
+    std::shared_ptr<std::latch> gate_ = std::make_shared<std::latch>(1);
 };
 
 }  // namespace tidewell::test

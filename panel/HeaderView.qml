@@ -1,0 +1,205 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidewell.Panel
+
+// The top of the panel: the application's symbol and name with the time of the last completed
+// scan, and the refresh, settings and quit buttons. The panel adds the padding and background.
+RowLayout {
+    id: header
+
+    required property AppState appState
+    // Set to true by the settings button; the panel owns the flag and opens its settings sheet.
+    property bool showSettings: false
+
+    readonly property bool hasScanned: !isNaN(appState.lastScanTime.getTime())
+
+    // The locale's short time format, always without seconds: some locales' short format
+    // carries them (the C locale's is "HH:mm:ss").
+    function shortTimeFormat() {
+        const format = Qt.locale().timeFormat(Locale.ShortFormat)
+        let result = ""
+        let i = 0
+        while (i < format.length) {
+            const c = format[i]
+            if (c === "'") {
+                // A quoted literal, copied as it is ('' stands for one quotation mark).
+                let end = format.indexOf("'", i + 1)
+                if (end < 0)
+                    end = format.length - 1
+                result += format.slice(i, end + 1)
+                i = end + 1
+            } else if (c === "s") {
+                // Seconds with any fraction after them ("ss.zzz"), and the separator before.
+                while (i < format.length && format[i] === "s")
+                    ++i
+                if (i + 1 < format.length && ".,".includes(format[i]) && format[i + 1] === "z") {
+                    ++i
+                    while (i < format.length && format[i] === "z")
+                        ++i
+                }
+                result = result.replace(/[^A-Za-z0-9']+$/, "")
+            } else {
+                result += c
+                ++i
+            }
+        }
+        return result.trim()
+    }
+
+    function refreshAction() {
+        AnalyticsManager.logClick("refresh", "menu_bar_view")
+        AnalyticsManager.logManualRefresh()
+        appState.refresh()
+    }
+
+    spacing: Theme.spacing8
+
+    RowLayout {
+        spacing: Theme.spacing8
+        Layout.alignment: Qt.AlignVCenter
+
+        Symbol {
+            objectName: "appSymbol"
+            name: "network.badge.shield.half.filled"
+            // The size of a symbol set in the title-2 text style.
+            size: 22
+            color: Theme.accentColor
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        ColumnLayout {
+            spacing: Theme.spacing2
+            Layout.alignment: Qt.AlignVCenter
+
+            Text {
+                objectName: "titleText"
+                text: "Tidewell"
+                textFormat: Text.PlainText
+                font: Theme.titleFont
+                color: Theme.primaryTextColor
+            }
+
+            Text {
+                objectName: "lastScanText"
+                visible: header.hasScanned
+                text: header.hasScanned
+                      ? "Last scan: " + header.appState.lastScanTime.toLocaleTimeString(Qt.locale(),
+                                                                                        header.shortTimeFormat())
+                      : ""
+                textFormat: Text.PlainText
+                font: Theme.subtitleFont
+                color: Theme.secondaryTextColor
+            }
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+    }
+
+    RowLayout {
+        spacing: Theme.spacing8
+        Layout.alignment: Qt.AlignVCenter
+
+        HeaderButton {
+            id: refreshButton
+            objectName: "refreshButton"
+            symbol: "arrow.clockwise"
+            Accessible.name: "Refresh"
+            onClicked: header.refreshAction()
+        }
+
+        HeaderButton {
+            objectName: "settingsButton"
+            symbol: "gearshape"
+            Accessible.name: "Settings"
+            onClicked: {
+                AnalyticsManager.logClick("settings", "menu_bar_view")
+                header.showSettings = true
+            }
+        }
+
+        HeaderButton {
+            objectName: "quitButton"
+            symbol: "xmark.circle"
+            Accessible.name: "Quit"
+            onClicked: {
+                AnalyticsManager.logClick("close", "menu_bar_view")
+                Qt.quit()
+            }
+        }
+    }
+
+    // The refresh icon turns, one turn a second, for as long as a full scan runs, and then
+    // comes to rest upright by the shorter way round.
+    readonly property bool turning: appState.isScanning
+
+    onTurningChanged: updateTurning()
+    Component.onCompleted: updateTurning()
+
+    function updateTurning() {
+        const icon = refreshButton.contentItem
+        if (turning) {
+            settle.stop()
+            icon.rotation = icon.rotation % 360
+            spin.from = icon.rotation
+            spin.to = icon.rotation + 360
+            spin.restart()
+        } else if (spin.running) {
+            spin.stop()
+            settle.restart()
+        }
+    }
+
+    RotationAnimation {
+        id: spin
+        objectName: "refreshSpin"
+        target: refreshButton.contentItem
+        duration: 1000
+        loops: Animation.Infinite
+        easing.type: Easing.Linear
+    }
+
+    RotationAnimation {
+        id: settle
+        objectName: "refreshSettle"
+        target: refreshButton.contentItem
+        to: 0
+        duration: 350
+        direction: RotationAnimation.Shortest
+        easing: Theme.easeInOut
+    }
+
+    // A borderless icon button: the symbol alone, dimmed while pressed, on a faint rounded
+    // highlight while the pointer is over it. Clicking it leaves the keyboard focus where it is.
+    component HeaderButton: AbstractButton {
+        id: button
+
+        property string symbol
+
+        focusPolicy: Qt.TabFocus
+        padding: 3
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+
+        contentItem: Symbol {
+            name: button.symbol
+            size: Theme.buttonIconSize
+            color: Theme.primaryTextColor
+            opacity: button.pressed ? 0.45 : (button.enabled ? 0.85 : 0.35)
+        }
+
+        background: Rectangle {
+            radius: 5
+            color: Theme.primaryTextColor
+            opacity: button.pressed ? 0.12 : (button.hovered ? 0.07 : 0)
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: Theme.rowHoverDuration
+                    easing: Theme.rowHoverEasing
+                }
+            }
+        }
+    }
+}
