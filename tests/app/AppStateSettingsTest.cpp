@@ -8,6 +8,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string failurePrefix = "Failed to update launch at login: ";
+
 const QStringList flagKeys{"showSystemProcesses", "sortByDeveloperPriority", "showDockIcon",
                            "showConfirmationDialogs", "launchAtLogin"};
 
@@ -34,15 +36,6 @@ protected:
             }
         }
         return result;
-    }
-
-    // Lines printed on standard output while `action` runs.
-    static QStringList printedLines(const std::function<void()>& action)
-    {
-        testing::internal::CaptureStdout();
-        action();
-        const QString output = QString::fromStdString(testing::internal::GetCapturedStdout());
-        return output.split('\n', Qt::SkipEmptyParts);
     }
 };
 
@@ -205,13 +198,11 @@ TEST_F(AppStateSettings, FailedRegistrationPrintsSetsTheFlagBackAndTriesOnceMore
 {
     // A regular file where the autostart folder should be: registering cannot create it.
     writeFile(autostartDir(), "in the way");
-    QStringList lines = printedLines([&] {
-        makeState();
-    });
+    std::vector<std::string> lines = captureLines([&] { makeState(); });
 
-    ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Failed to update launch at login: ")) << lines[0].toStdString();
-    EXPECT_GT(lines[0].size(), QString("Failed to update launch at login: ").size());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with(failurePrefix)) << lines[0];
+    EXPECT_GT(lines[0].size(), failurePrefix.size());
     EXPECT_FALSE(state_->launchAtLogin());
     // The restored value matched the status (nothing registered), so nothing was saved.
     EXPECT_FALSE(defaults_.boolValue("launchAtLogin"));
@@ -219,8 +210,8 @@ TEST_F(AppStateSettings, FailedRegistrationPrintsSetsTheFlagBackAndTriesOnceMore
 
     // The flag changes of a failure: the wanted value, then the one set back.
     ChangeLog log(*state_);
-    lines = printedLines([&] { state_->setLaunchAtLogin(true); });
-    EXPECT_EQ(lines.size(), 1);
+    lines = captureLines([&] { state_->setLaunchAtLogin(true); });
+    EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(log.entries, (QStringList{"launchAtLogin", "launchAtLogin"}));
     EXPECT_FALSE(state_->launchAtLogin());
 }
@@ -237,11 +228,11 @@ TEST_F(AppStateSettings, SecondFailureIsOnlyPrinted)
     defaults_.setBool("launchAtLogin", true);
 
     ChangeLog log(*state_);
-    const QStringList lines = printedLines([&] { state.setLaunchAtLogin(true); });
+    const std::vector<std::string> lines = captureLines([&] { state.setLaunchAtLogin(true); });
 
-    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Failed to update launch at login: "));
-    EXPECT_TRUE(lines[1].startsWith("Failed to update launch at login: "));
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with(failurePrefix));
+    EXPECT_TRUE(lines[1].starts_with(failurePrefix));
     EXPECT_EQ(log.entries, (QStringList{"launchAtLogin", "launchAtLogin"}));
     EXPECT_FALSE(state.launchAtLogin());
     EXPECT_EQ(defaults_.boolValue("launchAtLogin"), true) << "nothing saved after failures";

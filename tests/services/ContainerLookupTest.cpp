@@ -10,8 +10,8 @@
 namespace tidewell {
 namespace {
 
+using test::AnsweringTools;
 using test::captureLines;
-using test::FakeTools;
 using test::lsofHeading;
 using test::lsofLine;
 
@@ -54,7 +54,7 @@ TEST(ContainerLookupProbe, AnswersOncePerRecordWithItsDiagnostics)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        FakeTools tools(c.dockerOnPath);
+        AnsweringTools tools(c.dockerOnPath);
         tools.answer("version", c.out, c.status);
         std::vector<std::string> expected;
         for (std::string line : c.lines) {
@@ -104,7 +104,7 @@ TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
     const Case cases[] = {{80, 0, true}, {8080, 0, true}, {8, 0, true}, {443, 0, false}, {80, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.port) + " status " + std::to_string(c.status));
-        FakeTools tools;
+        AnsweringTools tools;
         tools.answer("version", dockerVersion);
         tools.answer("ports", "0.0.0.0:8080->80/tcp\n", c.status);
         PortScanner::DockerAvailability record;
@@ -120,7 +120,7 @@ TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
         EXPECT_EQ(lines, expected);
     }
 
-    FakeTools tools(false);
+    AnsweringTools tools(false);
     PortScanner::DockerAvailability record;
     captureLines([&] { PortScanner::findDocker(record); });
     EXPECT_EQ(captureLines([&] { EXPECT_FALSE(PortScanner::isDockerPort(80, record)); }),
@@ -153,7 +153,7 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ports);
-        FakeTools tools;
+        AnsweringTools tools;
         tools.answer("containers", "abc|db|postgres|" + c.ports + "\n");
         auto record = availableRecord();
         std::optional<DockerInfo> info;
@@ -188,7 +188,7 @@ TEST(ContainerLookupSearch, FieldRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        FakeTools tools;
+        AnsweringTools tools;
         tools.answer("containers", c.output);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
@@ -207,7 +207,7 @@ TEST(ContainerLookupSearch, FieldRules)
 
 TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("containers", "abc|0.0.0.0:8080->80/tcp\nother|api|node:20|0.0.0.0:9090->9090/tcp\n"
                                "fff|web|nginx|0.0.0.0:8080->80/tcp\n");
     auto record = availableRecord();
@@ -240,7 +240,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
 
 TEST(ContainerLookupSearch, UnavailableClientEndsWithoutFallback)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("sockets-8080", lsofHeading + lsofLine("docker-pr", "1", "root", "IPv4", "*:8080"));
     PortScanner::DockerAvailability record;
     record.dockerSearched = true;
@@ -266,7 +266,7 @@ const std::string idC = std::string(64, 'c');
 
 TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsThePort)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("version", dockerVersion);
     tools.answer("containers", "");
     tools.answer("sockets-8080", lsofHeading + lsofLine("com.docke", "9", "root", "IPv4", "*:8080") +
@@ -327,7 +327,7 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        FakeTools tools;
+        AnsweringTools tools;
         tools.answer("containers", "", c.searchStatus);
         if (!c.sockets.empty()) {
             tools.answer("sockets-8080", c.sockets);
@@ -355,7 +355,7 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
 
 TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     test::TempDir dir;
     const auto owned = dir / "owned";
     test::ScopedEnv ownedFile("OWNED_FILE", owned.string());
@@ -382,7 +382,7 @@ TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
 
 TEST(ContainerLookupDetection, FallsThroughToTheOrbStackSearch)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("version", dockerVersion);
     tools.answer("containers", "", 1, {}, 1);  // the first docker ps fails, the second answers
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 0, {}, 2);

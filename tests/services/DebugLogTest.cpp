@@ -1,64 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "services/DebugLog.h"
+#include "support/TestSupport.h"
 
 namespace tidewell {
 namespace {
 
-// Points descriptor 1 at a pipe for the lifetime of the object; a reader thread collects
-// everything written to it.
-class CapturedStandardOutput {
-public:
-    CapturedStandardOutput()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[1]);
-        readEnd_ = fds[0];
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            ssize_t got;
-            while ((got = ::read(readEnd_, buffer, sizeof buffer)) != 0) {
-                if (got > 0) {
-                    text_.append(buffer, static_cast<std::size_t>(got));
-                }
-            }
-        });
-    }
-
-    // Restores descriptor 1 and returns what was captured.
-    std::string finish()
-    {
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        reader_.join();
-        ::close(readEnd_);
-        return text_;
-    }
-
-private:
-    int saved_ = -1;
-    int readEnd_ = -1;
-    std::thread reader_;
-    std::string text_;
-};
-
 TEST(DebugLog, PrintsTheLineAndALineFeed)
 {
-    CapturedStandardOutput capture;
+    test::CapturedOutput capture;
     DebugLog::print("🔍 Scanning ports...");
     DebugLog::print("");
     EXPECT_EQ(capture.finish(), "🔍 Scanning ports...\n\n");
@@ -76,7 +31,7 @@ TEST(DebugLog, LinesFromManyThreadsNeverInterleave)
                std::string(length, static_cast<char>('a' + t % 26));
     };
 
-    CapturedStandardOutput capture;
+    test::CapturedOutput capture;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([t, &lineOf] {

@@ -12,20 +12,12 @@
 // docker ps --format '{{.Ports}}' -> "ports"; docker ps --format '{{.ID}}|...' -> "containers";
 // docker ps -q -> "ids"; docker inspect <id> --format ... -> "inspect-<id>".
 //
-// The fakes come first on PATH, and the login shell (HOME points at a folder whose
-// .bash_profile sets PATH) sees only the fakes and a folder of the few real tools they need,
-// so a `docker` installed on the machine never answers. Without `withDocker`, the login shell
-// finds no `docker` at all.
+// The fakes are those of test::FakeTools, so a `docker` installed on the machine never answers
+// in the login shell. Without `withDocker`, the login shell finds no `docker` at all.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,23 +26,11 @@
 
 namespace tidewell::test {
 
-class FakeTools {
+class AnsweringTools : public FakeTools {
 public:
-    explicit FakeTools(bool withDocker = true)
+    explicit AnsweringTools(bool withDocker = true)
     {
-        namespace fs = std::filesystem;
-        fs::create_directories(bin());
-        fs::create_directories(tools());
-        fs::create_directories(answers());
-        for (const char* tool : {"cat", "which", "env", "touch"}) {
-            for (const char* folder : {"/usr/bin/", "/bin/"}) {
-                if (fs::exists(std::string(folder) + tool)) {
-                    fs::create_symlink(std::string(folder) + tool, tools() / tool);
-                    break;
-                }
-            }
-        }
-
+        std::filesystem::create_directories(answers());
         const std::string answer = R"(
 A=")" + answers().string() + R"("
 printf '%s\n' "$TOOL $*" >> "$A/../calls"
@@ -67,17 +47,14 @@ fi
 [ -f "$base.err" ] && cat "$base.err" >&2
 exit $(cat "$base.status" 2>/dev/null || echo 0)
 )";
-        writeExecutable(bin() / "lsof", R"(#!/bin/bash
-TOOL=lsof
+        add("lsof", R"(TOOL=lsof
 if [ "$1" = "-i" ]; then key="sockets-${2#:}"; else key=listen; fi
 )" + answer);
-        writeExecutable(bin() / "ps", R"(#!/bin/bash
-TOOL=ps
+        add("ps", R"(TOOL=ps
 key="ps-$2"
 )" + answer);
         if (withDocker) {
-            writeExecutable(bin() / "docker", R"(#!/bin/bash
-TOOL=docker
+            add("docker", R"(TOOL=docker
 case "$1 $2" in
     "--version ") key=version ;;
     "ps -q") key=ids ;;
@@ -88,20 +65,7 @@ case "$1 $2" in
 esac
 )" + answer);
         }
-        writeFile(home() / ".bash_profile", "export PATH=\"" + bin().string() + ":" + tools().string() + "\"\n");
-
-        const char* path = std::getenv("PATH");
-        path_ = std::make_unique<ScopedEnv>("PATH", bin().string() + ":" + (path ? path : "/usr/bin:/bin"));
-        home_ = std::make_unique<ScopedEnv>("HOME", home().string());
     }
-
-    std::filesystem::path bin() const { return dir_ / "bin"; }
-    std::filesystem::path tools() const { return dir_ / "tools"; }
-    std::filesystem::path home() const { return dir_ / "home"; }
-    std::filesystem::path answers() const { return dir_ / "answers"; }
-    std::filesystem::path folder() const { return dir_.path(); }
-    // The PATH of the login shell.
-    std::string loginPath() const { return bin().string() + ":" + tools().string(); }
 
     // Sets the answer for a key (see above); `call` 0 answers every call.
     void answer(const std::string& key, const std::string& out, int status = 0, const std::string& err = {},
@@ -116,7 +80,7 @@ esac
     }
 
     // Every call to a fake so far, in order, as "<tool> <arguments>".
-    std::vector<std::string> calls() const { return SystemCommand::splitLines(readFile(dir_ / "calls")); }
+    std::vector<std::string> calls() const { return SystemCommand::splitLines(readFile(file("calls"))); }
     std::vector<std::string> callsOf(const std::string& tool) const
     {
         std::vector<std::string> out;
@@ -127,40 +91,10 @@ esac
         }
         return out;
     }
-    void clearCalls() const
-    {
-        std::filesystem::remove(dir_ / "calls");
-    }
 
 private:
-    TempDir dir_;
-    std::unique_ptr<ScopedEnv> path_;
-    std::unique_ptr<ScopedEnv> home_;
+    std::filesystem::path answers() const { return file("answers"); }
 };
-
-// Runs `body` with standard output going to a file and returns the lines written meanwhile.
-inline std::vector<std::string> captureLines(const std::function<void()>& body)
-{
-    TempDir dir;
-    const std::string file = (dir / "stdout").string();
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ::dup2(target, STDOUT_FILENO);
-    ::close(target);
-    try {
-        body();
-    } catch (...) {
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        throw;
-    }
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    return SystemCommand::splitLines(readFile(file));
-}
 
 // An lsof table line with the nine columns the scan reads.
 inline std::string lsofLine(const std::string& command, const std::string& pid, const std::string& user,

@@ -19,8 +19,8 @@
 namespace tidewell {
 namespace {
 
+using test::AnsweringTools;
 using test::captureLines;
-using test::FakeTools;
 using test::lsofHeading;
 using test::lsofLine;
 
@@ -62,7 +62,7 @@ TEST(PortScannerParseAddress, TakesTheNameColumnApart)
 
 TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
 {
-    FakeTools tools(false);
+    AnsweringTools tools(false);
     tools.answer("ps-42", "  /usr/local/bin/node \n\n");
     tools.answer("ps-43", "", 1);
     tools.answer("ps-46", " -\n");  // the executable of another user's process cannot be read
@@ -119,7 +119,7 @@ void expectSamePorts(const std::vector<Port>& actual, const std::vector<Port>& e
 
 TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
 {
-    FakeTools tools(false);  // no docker client on the login PATH
+    AnsweringTools tools(false);  // no docker client on the login PATH
     tools.answer("listen", lsofHeading +                                           //
                                lsofLine("node", "101", "alice", "IPv4", "*:3000") +  //
                                lsofLine("node", "101", "alice", "IPv6", "*:3000") +  // same key 3000-IPv4
@@ -206,7 +206,7 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
 
 TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("docker-pr", "200", "root", "IPv4", "*:8080"));
     tools.answer("ps-200", "/usr/bin/docker-proxy\n");
     tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
@@ -254,7 +254,7 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
 {
     // Port 80 is mentioned by `docker ps` (as the container side of 8080->80), so the lookup
     // runs; no pattern matches 80 and the lsof fallback names no Docker process.
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:80"));
     tools.answer("ps-300", "/usr/bin/node\n");
     tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
@@ -305,7 +305,7 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
 
 TEST(PortScannerScan, OrbStackProcessNameMarksItsContainer)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("OrbStack", "400", "alice", "IPv4", "127.0.0.1:5432") +
                                lsofLine("com.docke", "401", "alice", "IPv4", "127.0.0.1:9999"));
     tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
@@ -349,7 +349,7 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        FakeTools tools(false);
+        AnsweringTools tools(false);
         tools.answer("listen", c.out, c.status, c.err);
         std::vector<std::string> lines;
         if (c.fails) {
@@ -381,7 +381,7 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
 
 TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
 {
-    FakeTools tools;
+    AnsweringTools tools;
     std::string listing = lsofHeading;
     for (int i = 0; i < 6; ++i) {
         listing += lsofLine("node", std::to_string(500 + i), "alice", "IPv4", "127.0.0.1:" + std::to_string(4100 + i));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ProcessError = ProcessManager::ProcessError;
+using test::FakeTools;
 using test::ScopedEnv;
 using test::TempDir;
 
@@ -124,56 +122,6 @@ private:
     ScopedEnv logEnv_;
 };
 
-// A folder of fake tools put first on PATH, both for `bash -c` (the inherited PATH) and for
-// `bash -l -c` (a temporary HOME whose .bash_profile prepends the folder after the system
-// profile has set PATH).
-class FakeTools {
-public:
-    FakeTools()
-        : originalPath_(currentPath()),
-          path_("PATH", (dir_ / "bin").string() + ":" + originalPath_),
-          home_("HOME", (dir_ / "home").string())
-    {
-        fs::create_directories(dir_ / "bin");
-        test::writeFile(dir_ / "home" / ".bash_profile",
-                        "export PATH=\"" + (dir_ / "bin").string() + ":$PATH\"\n");
-    }
-
-    void add(const std::string& name, const std::string& script)
-    {
-        test::writeExecutable(dir_ / "bin" / name, "#!/bin/sh\n" + script);
-    }
-
-    fs::path file(const std::string& name) const { return dir_ / name; }
-
-    // The real tool of that name on the PATH from before the fake folder was put first.
-    std::string realTool(const std::string& name) const
-    {
-        std::string rest = originalPath_;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                return candidate.string();
-            }
-            rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
-        }
-        throw std::runtime_error("no " + name + " on PATH");
-    }
-
-private:
-    static std::string currentPath()
-    {
-        const char* path = std::getenv("PATH");
-        return path != nullptr ? path : "/usr/bin:/bin";
-    }
-
-    TempDir dir_;
-    std::string originalPath_;
-    ScopedEnv path_;
-    ScopedEnv home_;
-};
-
 // A fake `ps` that answers the name query with `comm`, the path query with `exe`, the user
 // query with "tester", and hands every other query to `otherQueries` (by default the real `ps`).
 void addFakePs(FakeTools& tools, const std::string& comm, const std::string& exe,
@@ -187,43 +135,6 @@ void addFakePs(FakeTools& tools, const std::string& comm, const std::string& exe
                     " ;;\n"
                     "esac\n");
 }
-
-// Captures what is written to standard output (file descriptor 1) during its lifetime.
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        std::cout.flush();
-        saved_ = ::dup(1);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutCapture() { stop(); }
-
-    std::vector<std::string> lines()
-    {
-        stop();
-        return linesOf(test::readFile(file_));
-    }
-
-private:
-    void stop()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stdout);
-            std::cout.flush();
-            ::dup2(saved_, 1);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-
-    TempDir dir_;
-    fs::path file_ = dir_ / "stdout";
-    int saved_ = -1;
-};
 
 std::vector<std::string> processQueries(std::int32_t pid)
 {
@@ -532,7 +443,7 @@ TEST(ProcessManagerDocker, StopsTheContainerWithTheExactLines)
         std::optional<std::string> error;
         std::vector<std::string> lines;
         {
-            StdoutCapture capture;
+            test::CapturedOutput capture;
             try {
                 ProcessManager::killProcess(4242, DockerInfo{c.containerID, "web", "nginx", std::nullopt, false});
             } catch (const ProcessError& e) {
@@ -541,7 +452,7 @@ TEST(ProcessManagerDocker, StopsTheContainerWithTheExactLines)
                     error = "unexpected case: " + *error;
                 }
             }
-            lines = capture.lines();
+            lines = capture.finishLines();
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(linesOf(test::readFile(tools.file("docker.log"))), c.calls);
@@ -558,7 +469,7 @@ TEST(ProcessManagerDocker, AContainerPortNeverSignalsThePid)
     CommandRecorder recorder(/*disarmKill=*/true);
     const DockerInfo container{"3f2a9c1b7d4e", "web", "nginx", std::string("8080:80"), false};
     for (const std::int32_t pid : {victim.pid(), 0, -1}) {
-        StdoutCapture quiet;
+        test::CapturedOutput quiet;
         ProcessManager::killProcess(pid, container);
     }
     const std::vector<std::string> oneStop = {"docker stop 3f2a9c1b7d4e", "docker ps -q --filter id=3f2a9c1b7d4e"};

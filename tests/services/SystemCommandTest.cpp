@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,25 +33,13 @@ CommandError errorOf(const std::string& command, const std::vector<std::string>&
     return CommandError::executionFailed("<no error>");
 }
 
-// A folder first on PATH holding `name`, a fake program that prints each argument it got
-// on a line of its own between brackets.
-class FakeProgramOnPath {
-public:
-    explicit FakeProgramOnPath(const std::string& name)
-        : path_("PATH", dir_.path().string() + ":" + std::getenv("PATH"))
-    {
-        test::writeExecutable(dir_ / name, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
-    }
-
-private:
-    test::TempDir dir_;
-    test::ScopedEnv path_;
-};
-
 TEST(SystemCommandLine, OtherCommandsRunAsOneBashScript)
 {
-    FakeProgramOnPath lsof("lsof");
-    FakeProgramOnPath ps("ps");
+    // Fakes that print each argument they got on a line of its own between brackets.
+    test::FakeTools tools;
+    for (const char* name : {"lsof", "ps"}) {
+        tools.add(name, "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+    }
     EXPECT_EQ(SystemCommand::execute("lsof", {"-iTCP", "-sTCP:LISTEN", "-n", "-P"}),
               "[-iTCP]\n[-sTCP:LISTEN]\n[-n]\n[-P]\n");
     EXPECT_EQ(SystemCommand::execute("ps", {"-p", "42", "-o", "comm="}), "[-p]\n[42]\n[-o]\n[comm=]\n");

@@ -1,10 +1,17 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "services/Text.h"
 
 namespace tidewell::test {
 
@@ -82,6 +89,116 @@ std::string readFile(const fs::path& path)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+FakeTools::FakeTools()
+{
+    const char* path = std::getenv("PATH");
+    originalPath_ = path != nullptr ? path : "/usr/bin:/bin";
+    const fs::path tools = dir_ / "tools";
+    fs::create_directories(bin());
+    fs::create_directories(tools);
+    for (const char* tool : {"cat", "which", "env", "touch"}) {
+        for (const char* folder : {"/usr/bin/", "/bin/"}) {
+            if (fs::exists(std::string(folder) + tool)) {
+                fs::create_symlink(std::string(folder) + tool, tools / tool);
+                break;
+            }
+        }
+    }
+    writeFile(dir_ / "home" / ".bash_profile", "export PATH=\"" + loginPath() + "\"\n");
+    path_.emplace("PATH", bin().string() + ":" + originalPath_);
+    home_.emplace("HOME", (dir_ / "home").string());
+}
+
+void FakeTools::add(const std::string& name, const std::string& script) const
+{
+    writeExecutable(bin() / name, "#!/bin/sh\n" + script);
+}
+
+std::string FakeTools::loginPath() const
+{
+    return bin().string() + ":" + (dir_ / "tools").string();
+}
+
+std::string FakeTools::realTool(const std::string& name) const
+{
+    for (const std::string& folder : text::splitDroppingEmpty(originalPath_, ':')) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    throw std::runtime_error("no " + name + " on PATH");
+}
+
+namespace {
+
+// Hands over what the C and C++ streams still hold for the descriptors, before it changes.
+void flushStreams()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+CapturedOutput::CapturedOutput(int fd) : fd_(fd)
+{
+    flushStreams();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    saved_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    ::dup2(ends[1], fd_);
+    ::close(ends[1]);
+    readEnd_ = ends[0];
+    reader_ = std::thread([this] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+            if (got > 0) {
+                text_.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                return;
+            }
+        }
+    });
+}
+
+CapturedOutput::~CapturedOutput()
+{
+    finish();
+}
+
+std::string CapturedOutput::finish()
+{
+    if (saved_ >= 0) {
+        flushStreams();
+        // The pipe's last write end goes with this dup2 (children of the code under test
+        // that still hold it keep the reader waiting until they end).
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+        saved_ = -1;
+        reader_.join();
+        ::close(readEnd_);
+    }
+    return text_;
+}
+
+std::vector<std::string> CapturedOutput::finishLines()
+{
+    return text::splitDroppingEmpty(finish(), '\n');
+}
+
+std::vector<std::string> captureLines(const std::function<void()>& body)
+{
+    CapturedOutput capture;
+    body();
+    return capture.finishLines();
 }
 
 namespace {
