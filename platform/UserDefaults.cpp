@@ -3,6 +3,7 @@
 #include "platform/XdgDirectories.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
+
+#include <cstdio>
 
 namespace tidewell {
 
@@ -109,6 +112,30 @@ QSettings::Format jsonFormat()
     return format;
 }
 
+std::unique_ptr<QSettings> openStore(const QString& filePath)
+{
+    auto settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    settings->setAtomicSyncRequired(true);
+    return settings;
+}
+
+// Why the store's file could not be written, as far as its folder and the file tell.
+QString writeFailureReason(const QString& filePath)
+{
+    const QFileInfo file(filePath);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir()) {
+        return QStringLiteral("its folder cannot be created");
+    }
+    if (!folder.isWritable()) {
+        return QStringLiteral("its folder is not writable");
+    }
+    if (file.exists() && !file.isWritable()) {
+        return QStringLiteral("the file is not writable");
+    }
+    return QStringLiteral("the file could not be written");
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults()
@@ -124,15 +151,15 @@ QString UserDefaults::standardFilePath()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : settings_(std::make_unique<QSettings>(filePath, jsonFormat()))
+    : filePath_(filePath), settings_(openStore(filePath))
 {
-    settings_->setAtomicSyncRequired(true);
 }
 
 UserDefaults::~UserDefaults() = default;
 
 // Every read first syncs, so a change made to the file by another process is seen, and every
-// write syncs at once, so nothing waits in memory for the end of the run.
+// write syncs at once, so nothing waits in memory for the end of the run. A write that cannot
+// be stored is printed; its value stays in memory and goes to the file with the next write.
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const
 {
@@ -146,8 +173,7 @@ std::optional<bool> UserDefaults::boolValue(const QString& key) const
 
 void UserDefaults::setBool(const QString& key, bool value)
 {
-    settings_->setValue(key, value);
-    settings_->sync();
+    store(key, value);
 }
 
 std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
@@ -162,8 +188,30 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
 
 void UserDefaults::setData(const QString& key, const QByteArray& value)
 {
+    store(key, value);
+}
+
+void UserDefaults::store(const QString& key, const QVariant& value)
+{
+    // QSettings keeps the first error it meets for the rest of its life, so once a sync has
+    // failed (also the sync of a read) the store is opened afresh, with the values not yet
+    // written, for the status to tell how this write goes.
+    if (settings_->status() != QSettings::NoError) {
+        settings_ = openStore(filePath_);
+        for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it) {
+            settings_->setValue(it.key(), it.value());
+        }
+    }
     settings_->setValue(key, value);
     settings_->sync();
+    if (settings_->status() == QSettings::NoError) {
+        unwritten_.clear();
+        return;
+    }
+    unwritten_.insert(key, value);
+    const QString line =
+        QStringLiteral("Failed to save settings to %1: %2").arg(filePath_, writeFailureReason(filePath_));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 }  // namespace tidewell

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -12,7 +14,9 @@ namespace tidewell {
 
 // The application's user defaults: typed values under text keys, kept by QSettings in the
 // XDG config directory (organisation and application "Tidewell"). A missing or damaged store
-// reads as empty and never stops the application. GUI thread only.
+// reads as empty and never stops the application. A write that cannot be stored prints one
+// line on standard error naming the file and the reason; its value is kept for the rest of the
+// run and written with the next write. GUI thread only.
 class UserDefaults {
 public:
     // The application's standard store.
@@ -35,7 +39,12 @@ public:
     void setData(const QString& key, const QByteArray& value);
 
 private:
+    void store(const QString& key, const QVariant& value);
+
+    QString filePath_;
     std::unique_ptr<QSettings> settings_;
+    // What failed writes left unstored, for the next attempt.
+    QVariantMap unwritten_;
 };
 
 }  // namespace tidewell

@@ -10,6 +10,7 @@
 namespace tidewell {
 namespace {
 
+using test::CapturedOutput;
 using test::readFile;
 using test::ScopedEnv;
 using test::TempDir;
@@ -128,6 +129,35 @@ TEST_F(UserDefaultsTest, SeesChangesMadeToTheFileByOthers)
     writeFile(file(), R"({"showDockIcon": false, "launchAtLogin": "no"})");
     EXPECT_EQ(defaults.boolValue("showDockIcon"), std::optional<bool>(false));
     EXPECT_EQ(defaults.boolValue("launchAtLogin"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, FailedWriteIsPrintedKeptAndWrittenWithTheNextOne)
+{
+    // A regular file where the store's folder should be: the folder cannot be created.
+    writeFile(dir_ / "config", "in the way");
+    const QString path = QString::fromStdString((dir_ / "config" / "Tidewell" / "Tidewell.json").string());
+    UserDefaults defaults(path);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        CapturedOutput errors(STDERR_FILENO);
+        defaults.setBool(attempt == 1 ? "showDockIcon" : "launchAtLogin", false);
+        const std::vector<std::string> lines = errors.finishLines();
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(path.toStdString() + ": its folder cannot be created"), std::string::npos)
+            << lines[0];
+    }
+    EXPECT_EQ(defaults.boolValue("showDockIcon"), std::optional<bool>(false)) << "kept while the run lasts";
+
+    // Once the folder can be made, the next write stores what the failed ones could not.
+    std::filesystem::remove(dir_ / "config");
+    CapturedOutput errors(STDERR_FILENO);
+    defaults.setData("favorites", "[80]");
+    EXPECT_EQ(errors.finish(), "");
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.boolValue("showDockIcon"), std::optional<bool>(false));
+    EXPECT_EQ(reopened.boolValue("launchAtLogin"), std::optional<bool>(false));
+    EXPECT_EQ(reopened.dataValue("favorites"), std::optional<QByteArray>("[80]"));
 }
 
 TEST_F(UserDefaultsTest, StandardStoreLivesInTheXdgConfigFolder)
