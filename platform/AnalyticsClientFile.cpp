@@ -25,6 +25,26 @@ QJsonObject textObject(const QMap<QString, QString>& values)
     return object;
 }
 
+// The log names the processes the user ended, so only the user may read it: folders that have
+// to be made are made 0700 (those that exist keep their modes), the file is made 0600.
+constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Makes `path` and every missing folder above it; true when it is a folder afterwards.
+bool makeFolder(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (folder.isDir()) {
+        return true;
+    }
+    const QString parent = folder.absolutePath();
+    if (parent != folder.absoluteFilePath() && !makeFolder(parent)) {
+        return false;
+    }
+    return QDir().mkdir(folder.absoluteFilePath(), kFolderPermissions) || QFileInfo(path).isDir();
+}
+
 }  // namespace
 
 AnalyticsClientFile::AnalyticsClientFile() : AnalyticsClientFile(standardFolder()) {}
@@ -127,7 +147,7 @@ void AnalyticsClientFile::write(const QByteArray& line)
     if (line.size() > sizeCap_) {
         return;  // would never fit under the cap
     }
-    if (!QDir().mkpath(folder_)) {
+    if (!makeFolder(folder_)) {
         return;
     }
     const QString path = filePath();
@@ -139,7 +159,7 @@ void AnalyticsClientFile::write(const QByteArray& line)
         }
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kFilePermissions)) {
         return;
     }
     // One write call per line, so a line is never split by a concurrent writer.

@@ -18,7 +18,8 @@ namespace tidewell {
 // JSON object per line ("time", "event", "parameters" when given, "user_properties") appended to
 // `analytics.jsonl` in the state folder ($XDG_STATE_HOME/Tidewell, else ~/.local/state/Tidewell).
 // When a line would take the file past the size cap, the file is first moved to
-// `analytics.jsonl.1` (replacing the older backup). Lines are formed on the caller's thread and
+// `analytics.jsonl.1` (replacing the older backup). Only the user may read them: missing
+// folders are made 0700 and the file 0600. Lines are formed on the caller's thread and
 // written in order by one worker thread, so a slow disk never holds up the caller. An event that
 // cannot be written is lost without a report.
 class AnalyticsClientFile : public AnalyticsClient {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,37 @@ TEST(AnalyticsClientFileLines, EachEventIsOneJsonObjectWithParametersAndUserProp
     EXPECT_TRUE(parameters["ok"].isBool());
     EXPECT_EQ(lines[1]["user_properties"].toObject(),
               (QJsonObject{{"app_version", "1.2.3"}, {"os_version", "Line \"one\"\nand two"}}));
+}
+
+TEST(AnalyticsClientFileLines, OnlyTheUserMayReadWhatTheLogHolds)
+{
+    // The log names the processes the user ended. A permissive umask shows that the modes are
+    // the log's own choice, not the environment's.
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directories(dir / "existing");
+    fs::permissions(dir / "existing", fs::perms(0755));
+    const mode_t previousMask = ::umask(0);
+    {
+        AnalyticsClientFile client(qpath(dir / "existing/state/Tidewell"), 300);
+        for (int i = 0; i < 4; ++i) {
+            client.logEvent("scan", QVariantMap{{"text", QString(100, QChar('x'))}});  // rotates
+        }
+        client.flush();
+    }
+    ::umask(previousMask);
+
+    // The permission bits in octal, as `ls` and chmod write them.
+    const auto mode = [](const fs::path& path) {
+        return QString::number(static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all), 8)
+            .toStdString();
+    };
+    const fs::path folder = dir / "existing/state/Tidewell";
+    EXPECT_EQ(mode(dir / "existing/state"), "700");
+    EXPECT_EQ(mode(folder), "700");
+    EXPECT_EQ(mode(folder / "analytics.jsonl"), "600");
+    EXPECT_EQ(mode(folder / "analytics.jsonl.1"), "600");
+    EXPECT_EQ(mode(dir / "existing"), "755") << "a folder that was there keeps its mode";
 }
 
 TEST(AnalyticsClientFileLines, KeepTheOrderOfManyEvents)
