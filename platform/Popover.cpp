@@ -1,0 +1,196 @@
+#include "platform/Popover.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tidewell {
+
+namespace {
+
+enum class Edge { top, bottom, left, right };
+
+// The screen edge whose panel holds an icon at `target`.
+Edge panelEdge(const QRect& target, const QRect& screen, const QRect& available)
+{
+    // Desktops keep their panels out of the available area, so an icon beyond one of its sides
+    // sits in a panel on that side.
+    if (target.bottom() < available.top()) {
+        return Edge::top;
+    }
+    if (target.top() > available.bottom()) {
+        return Edge::bottom;
+    }
+    if (target.right() < available.left()) {
+        return Edge::left;
+    }
+    if (target.left() > available.right()) {
+        return Edge::right;
+    }
+    // Nothing reserved: go by distance. Horizontal panels are the common case, and an icon at
+    // the end of one is about as near to a side as to its own edge.
+    const int top = target.top() - screen.top();
+    const int bottom = screen.bottom() - target.bottom();
+    const int left = target.left() - screen.left();
+    const int right = screen.right() - target.right();
+    if (std::min(top, bottom) <= std::min(left, right) + Popover::cornerSlack) {
+        return top <= bottom ? Edge::top : Edge::bottom;
+    }
+    return left <= right ? Edge::left : Edge::right;
+}
+
+// `origin` moved the least needed for `size` to fit inside `area` along one axis; the start of
+// the area when it cannot fit.
+int clampInto(int origin, int length, int areaStart, int areaLength)
+{
+    return std::max(areaStart, std::min(origin, areaStart + areaLength - length));
+}
+
+}  // namespace
+
+Popover::Popover(QObject* parent)
+    : QObject(parent), window_(std::make_unique<QQuickWindow>())
+{
+    window_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+    window_->setTitle(QStringLiteral("Tidewell"));
+    window_->setMinimumSize(contentSize);
+    window_->setMaximumSize(contentSize);
+    window_->resize(contentSize);
+    // Seen only before the content's first frame.
+    window_->setColor(QGuiApplication::palette().color(QPalette::Window));
+    window_->installEventFilter(this);
+    connect(window_.get(), &QWindow::activeChanged, this, &Popover::onActiveChanged);
+}
+
+Popover::~Popover()
+{
+    // The content belongs to a QML engine that outlives nothing here; it must go before the
+    // window whose scene it is part of.
+    delete content_;
+}
+
+void Popover::setContent(QQuickItem* item)
+{
+    if (content_ != item) {
+        delete content_;
+    }
+    content_ = item;
+    if (item != nullptr) {
+        item->setParentItem(window_->contentItem());
+        item->setSize(QSizeF(contentSize));
+    }
+}
+
+bool Popover::isShown() const
+{
+    return window_->isVisible();
+}
+
+void Popover::show(const QRect& anchor)
+{
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : pointer);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        window_->setScreen(screen);
+        window_->setPosition(placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size()));
+    }
+    hadFocus_ = false;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void Popover::close()
+{
+    if (grabbing_) {
+        window_->setMouseGrabEnabled(false);
+        grabbing_ = false;
+    }
+    window_->hide();
+}
+
+QPoint Popover::placement(const QRect& anchor, const QPoint& pointer, const QRect& screen, const QRect& available,
+                          const QSize& size)
+{
+    const QRect target = anchor.isValid() ? anchor : QRect(pointer, QSize(1, 1));
+    const int alongX = target.center().x() - size.width() / 2;
+    const int alongY = target.center().y() - size.height() / 2;
+    QPoint origin;
+    switch (panelEdge(target, screen, available)) {
+    case Edge::top:
+        origin = QPoint(alongX, target.bottom() + 1 + anchorGap);
+        break;
+    case Edge::bottom:
+        origin = QPoint(alongX, target.top() - anchorGap - size.height());
+        break;
+    case Edge::left:
+        origin = QPoint(target.right() + 1 + anchorGap, alongY);
+        break;
+    case Edge::right:
+        origin = QPoint(target.left() - anchorGap - size.width(), alongY);
+        break;
+    }
+    return QPoint(clampInto(origin.x(), size.width(), available.left(), available.width()),
+                  clampInto(origin.y(), size.height(), available.top(), available.height()));
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_.get()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Expose:
+        // A grab needs a window on screen, so it is taken at the first exposure after showing.
+        if (window_->isExposed() && !grabbing_) {
+            grabPointer();
+        }
+        return false;
+    case QEvent::Hide:
+        grabbing_ = false;  // the display server ends a grab when its window is unmapped
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Under the grab, presses anywhere on the screen arrive here, in window coordinates.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (QRectF(QPointF(0, 0), QSizeF(window_->size())).contains(mouse->position())) {
+            return false;
+        }
+        if (isShown()) {
+            emit dismissRequested();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Popover::grabPointer()
+{
+    grabbing_ = window_->setMouseGrabEnabled(true);
+}
+
+void Popover::onActiveChanged()
+{
+    if (window_->isActive()) {
+        hadFocus_ = true;
+        return;
+    }
+    if (hadFocus_ && isShown()) {
+        hadFocus_ = false;
+        emit dismissRequested();
+    }
+}
+
+}  // namespace tidewell

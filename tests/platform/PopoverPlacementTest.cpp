@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QRect>
+
+#include "platform/Popover.h"
+
+namespace tidewell {
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    QRect screen;
+    QRect available;
+    QRect anchor;  // invalid: the tray gives no geometry
+    QPoint pointer;
+    QPoint expected;
+};
+
+TEST(PopoverPlacement, OpensBesideTheTrayIconInsideTheAvailableArea)
+{
+    const QRect fullHd(0, 0, 1920, 1080);
+    const QRect small(0, 0, 1280, 800);
+    const QRect none;
+    const PlacementCase cases[] = {
+        // Panels that the desktop keeps free of windows.
+        {"below an icon in a top panel", fullHd, QRect(0, 28, 1920, 1052), QRect(1500, 3, 22, 22), {}, {1250, 29}},
+        {"below an icon at the end of a top panel, moved in", fullHd, QRect(0, 28, 1920, 1052),
+         QRect(1898, 3, 22, 22), {}, {1400, 29}},
+        {"above an icon in a bottom panel", fullHd, QRect(0, 0, 1920, 1040), QRect(1850, 1049, 22, 22), {}, {1400, 480}},
+        {"right of an icon in a left panel, kept off the panel", fullHd, QRect(48, 0, 1872, 1080),
+         QRect(13, 500, 22, 22), {}, {48, 230}},
+        {"left of an icon in a right panel", fullHd, QRect(0, 0, 1872, 1080), QRect(1885, 700, 22, 22), {}, {1352, 430}},
+        {"second screen, top panel", QRect(1920, 0, 1280, 1024), QRect(1920, 32, 1280, 992), QRect(3100, 5, 24, 24), {},
+         {2680, 33}},
+        // Nothing reserved (no window manager, or a panel that hides): the nearest edge, corners
+        // counting as a horizontal panel.
+        {"top-right corner", small, small, QRect(1257, 1, 22, 22), {}, {760, 27}},
+        {"bottom-left corner", small, small, QRect(2, 778, 22, 22), {}, {0, 214}},
+        {"middle of the left edge", small, small, QRect(2, 400, 22, 22), {}, {28, 130}},
+        {"middle of the right edge", small, small, QRect(1256, 300, 22, 22), {}, {732, 30}},
+        // No icon geometry: at the pointer.
+        {"pointer in a top panel", small, small, none, {640, 5}, {380, 10}},
+        {"pointer in a bottom panel", small, small, none, {100, 790}, {0, 226}},
+        {"pointer on a side panel", small, small, none, {1275, 400}, {751, 120}},
+        // A screen smaller than the window: its top-left corner.
+        {"screen smaller than the window", QRect(0, 0, 480, 400), QRect(0, 0, 480, 400), QRect(450, 2, 22, 22), {},
+         {0, 0}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint origin = Popover::placement(c.anchor, c.pointer, c.screen, c.available);
+        EXPECT_EQ(origin, c.expected);
+        const QRect window(origin, Popover::contentSize);
+        if (c.available.width() >= window.width() && c.available.height() >= window.height()) {
+            EXPECT_TRUE(c.available.contains(window));
+            if (c.anchor.isValid()) {
+                EXPECT_FALSE(window.intersects(c.anchor));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tidewell
