@@ -1,6 +1,7 @@
 #include "app/VersionManager.h"
 
 #include "platform/Bundle.h"
+#include "support/HttpResponder.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/TestSupport.h"
 
@@ -8,12 +9,9 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 namespace tidewell {
 namespace {
 
+using test::HttpResponder;
 using test::RecordedEvent;
 using test::ScopedRecordingAnalytics;
 
@@ -67,88 +66,6 @@ TEST(VersionManagerCompareVersions, Table)
             << c.b.toStdString() << " vs " << c.a.toStdString();
     }
 }
-
-// ---------------------------------------------------------------------------------------------
-// A small HTTP responder on 127.0.0.1: answers each request with the next canned answer, or
-// holds the connection until the test releases it.
-
-class Responder : public QObject {
-public:
-    struct Answer {
-        QByteArray raw;  // the whole response as sent; empty: close without a word
-    };
-
-    Responder()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-            }
-        });
-    }
-
-    QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-
-    static QByteArray response(int status, const QByteArray& body, const QByteArray& reason = "Whatever")
-    {
-        QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-        raw += "Content-Type: application/json\r\nConnection: close\r\n";
-        raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        return raw;
-    }
-
-    // Answers every later request at once with `raw`.
-    void answerWith(QByteArray raw)
-    {
-        immediate_ = std::move(raw);
-        holding_ = false;
-    }
-    // Keeps later requests waiting until release().
-    void hold() { holding_ = true; }
-    // Answers the oldest waiting request.
-    void release(const QByteArray& raw)
-    {
-        ASSERT_FALSE(waiting_.empty());
-        QTcpSocket* socket = waiting_.front();
-        waiting_.erase(waiting_.begin());
-        send(socket, raw);
-    }
-
-    std::size_t waitingCount() const { return waiting_.size(); }
-    const std::vector<QByteArray>& requests() const { return requests_; }
-
-private:
-    void readRequest(QTcpSocket* socket)
-    {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) {
-            return;
-        }
-        requests_.push_back(buffer);
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        if (holding_) {
-            waiting_.push_back(socket);
-        } else {
-            send(socket, immediate_);
-        }
-    }
-
-    static void send(QTcpSocket* socket, const QByteArray& raw)
-    {
-        socket->write(raw);
-        socket->disconnectFromHost();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-    QTcpServer server_;
-    QByteArray immediate_;
-    bool holding_ = false;
-    std::vector<QTcpSocket*> waiting_;
-    std::map<QTcpSocket*, QByteArray> buffers_;
-    std::vector<QByteArray> requests_;
-};
 
 const QByteArray kAnswer = R"({"latest_version":"1.4.0","recommend_version":"1.3.0","require_version":"1.1.0"})";
 const VersionInfo kInfo{"1.4.0", "1.3.0", "1.1.0"};
@@ -208,8 +125,8 @@ TEST(VersionManagerCheck, SuccessStoresTheAnswerAndLogsOneVersionCheck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedRecordingAnalytics analytics;
-        Responder responder;
-        responder.answerWith(Responder::response(200, c.body, "OK"));
+        HttpResponder responder;
+        responder.answerWith(HttpResponder::response(200, c.body, "OK"));
         VersionManager manager(responder.baseURL(), bundleWithVersion(c.currentVersion));
         QSignalSpy infoSpy(&manager, &VersionManager::latestVersionInfoChanged);
         QSignalSpy errorSpy(&manager, &VersionManager::errorChanged);
@@ -241,28 +158,28 @@ TEST(VersionManagerCheck, FailuresSetTheErrorKeepTheEarlierAnswerAndLogNothing)
 {
     const FailureCase cases[] = {
         {"missing require_version",
-         Responder::response(200, R"({"latest_version":"1.4.0","recommend_version":"1.3.0"})", "OK"),
+         HttpResponder::response(200, R"({"latest_version":"1.4.0","recommend_version":"1.3.0"})", "OK"),
          "Failed to check version: "},
         {"value not text",
-         Responder::response(200, R"({"latest_version":1.4,"recommend_version":"1.3.0","require_version":"1"})",
+         HttpResponder::response(200, R"({"latest_version":1.4,"recommend_version":"1.3.0","require_version":"1"})",
                              "OK"),
          "Failed to check version: "},
-        {"not JSON", Responder::response(200, "<html>maintenance</html>", "OK"), "Failed to check version: "},
-        {"JSON array", Responder::response(200, "[]", "OK"), "Failed to check version: "},
-        {"empty body", Responder::response(200, "", "OK"), "Failed to check version: "},
+        {"not JSON", HttpResponder::response(200, "<html>maintenance</html>", "OK"), "Failed to check version: "},
+        {"JSON array", HttpResponder::response(200, "[]", "OK"), "Failed to check version: "},
+        {"empty body", HttpResponder::response(200, "", "OK"), "Failed to check version: "},
         {"204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", "Server error (status: 204)"},
-        {"404", Responder::response(404, "{}", "Not Found"), "Server error (status: 404)"},
-        {"500 with a valid body", Responder::response(500, kAnswer, "Internal Server Error"),
+        {"404", HttpResponder::response(404, "{}", "Not Found"), "Server error (status: 404)"},
+        {"500 with a valid body", HttpResponder::response(500, kAnswer, "Internal Server Error"),
          "Server error (status: 500)"},
         {"closed without an answer", "", "Failed to check version: "},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", "Failed to check version: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Responder responder;
+        HttpResponder responder;
         VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"));
 
-        responder.answerWith(Responder::response(200, kAnswer, "OK"));
+        responder.answerWith(HttpResponder::response(200, kAnswer, "OK"));
         checkAndWait(manager);
         ASSERT_EQ(manager.latestVersionInfo(), kInfo);
 
@@ -330,7 +247,7 @@ TEST(VersionManagerCheck, AnswerThatIsNotHttpIsAnInvalidResponse)
 TEST(VersionManagerCheck, OverlappingChecksBothFinish)
 {
     ScopedRecordingAnalytics analytics;
-    Responder responder;
+    HttpResponder responder;
     responder.hold();
     VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"));
     QSignalSpy loadingSpy(&manager, &VersionManager::isLoadingChanged);
@@ -341,13 +258,13 @@ TEST(VersionManagerCheck, OverlappingChecksBothFinish)
     QTRY_COMPARE_WITH_TIMEOUT(responder.waitingCount(), std::size_t(2), 20000);
 
     // The first to end turns isLoading off although the other still waits.
-    responder.release(Responder::response(200, kAnswer, "OK"));
+    responder.release(HttpResponder::response(200, kAnswer, "OK"));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.isLoading(), 20000);
     EXPECT_EQ(manager.latestVersionInfo(), kInfo);
     EXPECT_EQ(manager.error(), std::nullopt);
 
     // The second one's failure stands beside the first one's answer.
-    responder.release(Responder::response(503, "", "Unavailable"));
+    responder.release(HttpResponder::response(503, "", "Unavailable"));
     QTRY_COMPARE_WITH_TIMEOUT(loadingSpy.size(), 4, 20000);
     EXPECT_FALSE(manager.isLoading());
     EXPECT_EQ(manager.error(), "Server error (status: 503)");
@@ -358,13 +275,13 @@ TEST(VersionManagerCheck, OverlappingChecksBothFinish)
 TEST(VersionManagerCheck, ManagerMayGoAwayWhileACheckWaits)
 {
     ScopedRecordingAnalytics analytics;
-    Responder responder;
+    HttpResponder responder;
     responder.hold();
     auto manager = std::make_unique<VersionManager>(responder.baseURL(), bundleWithVersion("1.0.0"));
     manager->checkForUpdates();
     QTRY_COMPARE_WITH_TIMEOUT(responder.waitingCount(), std::size_t(1), 20000);
     manager.reset();
-    responder.release(Responder::response(200, kAnswer, "OK"));
+    responder.release(HttpResponder::response(200, kAnswer, "OK"));
     QCoreApplication::processEvents();  // lets any stray delivery run
     EXPECT_TRUE(analytics->events.empty());
 }

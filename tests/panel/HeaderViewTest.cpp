@@ -39,18 +39,6 @@ RecordedEvent click(const QString& button, const QString& page = QStringLiteral(
     return {QStringLiteral("click"), QVariantMap{{"button_name", button}, {"page_name", page}}};
 }
 
-// The recorded events with the click timestamps left out, which no test can predict.
-std::vector<RecordedEvent> eventsWithoutTimestamps(const RecordingAnalyticsClient& client)
-{
-    std::vector<RecordedEvent> events = client.events;
-    for (RecordedEvent& event : events) {
-        if (event.parameters) {
-            event.parameters->remove(QStringLiteral("timestamp"));
-        }
-    }
-    return events;
-}
-
 const RecordedEvent manualRefresh{QStringLiteral("feature_used"), QVariantMap{{"feature_name", "manual_refresh"}}};
 
 // Sets the default locale, which QML's Qt.locale() follows, for the life of the object.

@@ -290,6 +290,16 @@ bool QuickHarness::save(const QImage& image, const QString& name)
     return !image.isNull() && image.save(screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+void QuickHarness::settle()
+{
+    // A call queued now runs after every call queued before it.
+    bool reached = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&reached] { return reached; })) {
+        ADD_FAILURE() << "the event loop did not settle";
+    }
+}
+
 bool QuickHarness::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);

@@ -88,6 +88,10 @@ public:
     // Saves `image` the same way.
     static bool save(const QImage& image, const QString& name);
 
+    // Runs everything already queued to the event loop (Qt.callLater calls among it), so that a
+    // test can tell that something did not happen.
+    static void settle();
+
     // Runs the event loop until `condition` holds; false on time-out.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 

@@ -126,6 +126,18 @@ public:
     std::vector<RecordedUserProperty> userProperties;
 };
 
+// The recorded events with the click and page-view timestamps left out, which no test can predict.
+inline std::vector<RecordedEvent> eventsWithoutTimestamps(const RecordingAnalyticsClient& client)
+{
+    std::vector<RecordedEvent> events = client.events;
+    for (RecordedEvent& event : events) {
+        if (event.parameters) {
+            event.parameters->remove(QStringLiteral("timestamp"));
+        }
+    }
+    return events;
+}
+
 // Installs a fresh RecordingAnalyticsClient for its lifetime, then restores the previous client.
 class ScopedRecordingAnalytics {
 public:
