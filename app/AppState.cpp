@@ -176,6 +176,16 @@ const std::array<std::int64_t, 43>& AppState::developerPorts()
     return developerPortList;
 }
 
+QVariantList AppState::developerPortNumbers()
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(developerPortList.size()));
+    for (const std::int64_t number : developerPortList) {
+        list.append(QVariant::fromValue<qint64>(number));
+    }
+    return list;
+}
+
 bool AppState::isDeveloperPort(std::int64_t number)
 {
     return number >= 0 && number < 65536 && developerPortSet().test(static_cast<std::size_t>(number));

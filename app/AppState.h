@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,8 @@ class AppState : public QObject {
     // optional: the number of listed ports, and the last scan's time (invalid while there is none).
     Q_PROPERTY(int filteredPortCount READ filteredPortCount NOTIFY filteredPortsChanged)
     Q_PROPERTY(QDateTime lastScanTime READ lastScanTime NOTIFY lastScanDateChanged)
+    // The developer ports as a list of numbers, in display order.
+    Q_PROPERTY(QVariantList developerPorts READ developerPortNumbers CONSTANT)
 
 public:
     // Returns the listening ports; may block and throw (SystemCommand::CommandError). Runs on a
@@ -86,6 +89,7 @@ public:
     // The 43 port numbers that come first in the developer order, in display order.
     static const std::array<std::int64_t, 43>& developerPorts();
     static bool isDeveloperPort(std::int64_t number);
+    static QVariantList developerPortNumbers();
 
     // Field accessors.
     const std::vector<Port>& ports() const { return ports_; }
@@ -139,7 +143,7 @@ public:
     // The running auto-refresh timer, or null when there is none.
     QTimer* refreshTimer() const { return refreshTimer_; }
     // Stops the auto-refresh timer and forgets it.
-    void invalidateRefreshTimer();
+    Q_INVOKABLE void invalidateRefreshTimer();
 
     // Set only between animatedChangeBegan() and animatedChangeEnded().
     const std::optional<ChangeAnimation>& changeAnimation() const { return changeAnimation_; }
@@ -165,7 +169,7 @@ public:
     void loadFavorites();
     void saveFavorites();
     void loadSettings();
-    void saveSettings();
+    Q_INVOKABLE void saveSettings();
     // Registers or unregisters the login item to match `enabled`. A failure is printed, and
     // the flag is set back once, which makes one more attempt for the restored value.
     void updateLaunchAtLogin(bool enabled);

@@ -37,6 +37,15 @@ class VersionManager : public QObject {
     Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString apiBaseURL READ apiBaseURL CONSTANT)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    // Forms of the optional fields above for QML, which cannot read an optional: whether there
+    // is an answer and its three versions (empty while there is none), and whether there is an
+    // error and its text (empty while there is none).
+    Q_PROPERTY(bool hasLatestVersionInfo READ hasLatestVersionInfo NOTIFY latestVersionInfoChanged)
+    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY latestVersionInfoChanged)
+    Q_PROPERTY(QString recommendVersion READ recommendVersion NOTIFY latestVersionInfoChanged)
+    Q_PROPERTY(QString requireVersion READ requireVersion NOTIFY latestVersionInfoChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
 
 public:
     // The update service of the build and the application's own bundle.
@@ -59,13 +68,20 @@ public:
     // The bundle's "CFBundleShortVersionString", else "1.0.0"; read once at creation.
     QString currentVersion() const { return currentVersion_; }
 
+    bool hasLatestVersionInfo() const { return latestVersionInfo_.has_value(); }
+    QString latestVersion() const { return latestVersionInfo_ ? latestVersionInfo_->latestVersion : QString(); }
+    QString recommendVersion() const { return latestVersionInfo_ ? latestVersionInfo_->recommendVersion : QString(); }
+    QString requireVersion() const { return latestVersionInfo_ ? latestVersionInfo_->requireVersion : QString(); }
+    bool hasError() const { return error_.has_value(); }
+    QString errorText() const { return error_.value_or(QString()); }
+
     // Starts a check: GET apiBaseURL + "/app/version". Returns at once; the outcome lands in
     // the published fields. Checks started while another runs go on alongside it.
-    void checkForUpdates();
+    Q_INVOKABLE void checkForUpdates();
 
     // Compares dotted versions: -1 when a is lower than b, 0 when equal, 1 when higher.
     // Pieces that are not whole numbers are dropped; missing pieces count as 0.
-    static int compareVersions(const QString& a, const QString& b);
+    Q_INVOKABLE static int compareVersions(const QString& a, const QString& b);
 
 signals:
     void latestVersionInfoChanged();
