@@ -65,6 +65,7 @@ const std::vector<SymbolGlyph>& glyphTable()
         {u"envelope"_s, u"email-outline"_s, 0xF01F0},
         {u"exclamationmark.circle.fill"_s, u"alert-circle"_s, 0xF0028},
         {u"checkmark.circle.fill"_s, u"check-circle"_s, 0xF05E0},
+        {u"checkmark"_s, u"check"_s, 0xF012C},
         {u"arrow.down.circle.fill"_s, u"arrow-down-circle"_s, 0xF0CDB},
         {u"terminal.fill"_s, u"console"_s, 0xF018D},
         {u"chevron.left.forwardslash.chevron.right"_s, u"xml"_s, 0xF05C0},

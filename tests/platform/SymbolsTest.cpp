@@ -24,6 +24,8 @@ const QStringList& usedSymbolNames()
         u"network.badge.shield.half.filled"_s, u"network"_s, u"arrow.clockwise"_s,
         u"gearshape"_s, u"xmark.circle"_s, u"envelope"_s, u"exclamationmark.circle.fill"_s,
         u"checkmark.circle.fill"_s, u"arrow.down.circle.fill"_s,
+        // settings checkboxes
+        u"checkmark"_s,
         // search, filters, footer, empty state
         u"magnifyingglass"_s, u"xmark.circle.fill"_s, u"shield.fill"_s, u"star"_s,
         u"arrow.up.arrow.down"_s, u"circle.fill"_s, u"network.slash"_s,

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Tidewell.Panel
+import Tidewell.Settings
+
+// A labelled checkbox, the desktop's usual toggle. It shows `checked` and never sets it itself:
+// a click only emits `clicked`, so the owner writes its flag and the box follows the flag, also
+// when something else sets it back.
+CheckBox {
+    id: toggle
+
+    checkable: false
+    padding: 0
+    spacing: 8
+    font: TextStyle.body
+    opacity: enabled ? 1 : 0.45
+
+    indicator: Rectangle {
+        x: toggle.leftPadding
+        y: toggle.topPadding + (toggle.availableHeight - height) / 2
+        implicitWidth: 16
+        implicitHeight: 16
+        radius: 4
+        color: toggle.checked ? (toggle.down ? Qt.darker(Theme.accentColor, 1.15) : Theme.accentColor)
+                              : (toggle.down ? Theme.separatorColor : Theme.controlBackground)
+        border.width: toggle.checked ? 0 : 1
+        border.color: Qt.rgba(Theme.primaryTextColor.r, Theme.primaryTextColor.g, Theme.primaryTextColor.b,
+                              Theme.isDark ? 0.35 : 0.28)
+
+        Symbol {
+            anchors.centerIn: parent
+            name: "checkmark"
+            size: 13
+            color: "white"
+            visible: toggle.checked
+        }
+
+        // Keyboard focus ring.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.5)
+            visible: toggle.visualFocus
+        }
+    }
+
+    contentItem: Text {
+        leftPadding: toggle.indicator.width + toggle.spacing
+        text: toggle.text
+        textFormat: Text.PlainText
+        font: toggle.font
+        color: Theme.primaryTextColor
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,289 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidewell.Panel
+import Tidewell.Settings
+
+// The settings sheet: a modal 500 by 400 sheet over the panel, inside the panel's window, with
+// a header, a segmented bar of four tabs, the chosen page in a scroll area, and a footer with
+// "Reset to Defaults", "Cancel" (Escape) and "Save" (Return). The pages act on the one AppState
+// at once; the footer saves the flags, resets them, or closes the sheet.
+//
+// A sheet opens as soon as it is created and is meant to be created for each showing, so that
+// every showing starts on the "General" tab:
+//
+//     Loader {
+//         active: showSettings
+//         sourceComponent: SettingsView { appState: root.appState; onDismissed: showSettings = false }
+//     }
+//
+// `dismissed` is the dismiss action: the sheet has closed itself, and whoever presented it
+// forgets it.
+Popup {
+    id: sheet
+
+    required property AppState appState
+    // The About page's update checker: the shared one unless a test hands in another.
+    property VersionManager versionManager: SharedVersionManager.instance
+    // The identifier of the shown tab.
+    property string selectedTab: "general"
+
+    signal dismissed()
+
+    // The tabs in the order of the bar: title and identifier.
+    readonly property var tabs: [
+        { title: "General", value: "general" },
+        { title: "Display", value: "display" },
+        { title: "Advanced", value: "advanced" },
+        { title: "About", value: "about" }
+    ]
+
+    function dismiss() {
+        close();
+        dismissed();
+    }
+
+    // The close button and "Cancel". Nothing is reverted: what the pages changed stays in force.
+    function dismissSheet(buttonName) {
+        AnalyticsManager.logClick(buttonName, "settings_view");
+        dismiss();
+    }
+
+    function restartRefreshTimer() {
+        appState.invalidateRefreshTimer();
+        appState.startAutoRefresh();
+    }
+
+    function saveAndClose() {
+        AnalyticsManager.logClick("save", "settings_view");
+        appState.saveSettings();
+        restartRefreshTimer();
+        dismiss();
+    }
+
+    // Gives the five stored flags the values AppState starts with, each assignment running its
+    // observer even when the flag already holds that value, then stores them. The sheet stays
+    // open; a shown page reports the flags whose value this changed at its next update.
+    function resetToDefaults() {
+        AnalyticsManager.logClick("reset_to_defaults", "settings_view");
+        appState.showSystemProcesses = true;
+        appState.sortByDeveloperPriority = true;
+        appState.showDockIcon = false;
+        appState.showConfirmationDialogs = true;
+        appState.launchAtLogin = true;
+        appState.saveSettings();
+        restartRefreshTimer();
+    }
+
+    onSelectedTabChanged: {
+        AnalyticsManager.logPageView("settings_" + selectedTab);
+        AnalyticsManager.logClick("settings_tab_" + selectedTab, "settings_view");
+    }
+    onAboutToShow: AnalyticsManager.logPageView("settings_view")
+
+    objectName: "settingsSheet"
+    visible: true
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 500
+    height: 400
+    // Inside the background's border.
+    padding: 1
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing.type: Easing.InCubic }
+    }
+
+    background: Rectangle {
+        radius: 10
+        color: Theme.windowBackground
+        border.width: 1
+        border.color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.16)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Shortcut {
+            sequences: [StandardKey.Cancel]
+            onActivated: sheet.dismissSheet("cancel")
+        }
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            onActivated: sheet.saveAndClose()
+        }
+
+        // Header: title and close button on the control background.
+        SheetBar {
+            Layout.fillWidth: true
+            implicitHeight: headerRow.implicitHeight + 24
+            roundedEdge: Qt.TopEdge
+
+            RowLayout {
+                id: headerRow
+                anchors.fill: parent
+                anchors.margins: 16
+                anchors.topMargin: 12
+                anchors.bottomMargin: 12
+
+                Text {
+                    text: "Settings"
+                    textFormat: Text.PlainText
+                    font: TextStyle.title2
+                    color: Theme.primaryTextColor
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                AbstractButton {
+                    id: closeButton
+
+                    objectName: "closeButton"
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: 20
+                    implicitHeight: 20
+                    hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: "Close"
+
+                    onClicked: sheet.dismissSheet("close")
+
+                    contentItem: Symbol {
+                        name: "xmark.circle"
+                        size: 18
+                        color: closeButton.hovered || closeButton.down ? Theme.primaryTextColor
+                                                                       : Theme.secondaryTextColor
+                    }
+                }
+            }
+        }
+
+        Divider {
+            Layout.fillWidth: true
+        }
+
+        SegmentedControl {
+            objectName: "tabBar"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            segments: sheet.tabs
+            value: sheet.selectedTab
+            onActivated: value => sheet.selectedTab = value
+        }
+
+        ScrollView {
+            id: pageArea
+
+            objectName: "pageArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            Column {
+                width: pageArea.availableWidth
+                padding: 16
+                topPadding: 4
+                spacing: 20
+
+                Loader {
+                    objectName: "pageLoader"
+                    width: parent.width - parent.leftPadding - parent.rightPadding
+                    sourceComponent: sheet.selectedTab === "general" ? generalPage
+                                   : sheet.selectedTab === "display" ? displayPage
+                                   : sheet.selectedTab === "advanced" ? advancedPage
+                                   : sheet.selectedTab === "about" ? aboutPage
+                                   : null
+                }
+            }
+        }
+
+        Divider {
+            Layout.fillWidth: true
+        }
+
+        // Footer: the three actions on the control background.
+        SheetBar {
+            Layout.fillWidth: true
+            implicitHeight: footerRow.implicitHeight + 24
+            roundedEdge: Qt.BottomEdge
+
+            RowLayout {
+                id: footerRow
+                anchors.fill: parent
+                anchors.margins: 16
+                anchors.topMargin: 12
+                anchors.bottomMargin: 12
+                spacing: 8
+
+                LinkButton {
+                    objectName: "resetButton"
+                    text: "Reset to Defaults"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: sheet.resetToDefaults()
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                SheetButton {
+                    objectName: "cancelButton"
+                    text: "Cancel"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: sheet.dismissSheet("cancel")
+                }
+                SheetButton {
+                    objectName: "saveButton"
+                    text: "Save"
+                    isDefault: true
+                    focusPolicy: Qt.TabFocus
+                    onClicked: sheet.saveAndClose()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: generalPage
+        GeneralSettingsView {
+            objectName: "generalPage"
+            appState: sheet.appState
+        }
+    }
+    Component {
+        id: displayPage
+        DisplaySettingsView {
+            objectName: "displayPage"
+            appState: sheet.appState
+        }
+    }
+    Component {
+        id: advancedPage
+        AdvancedSettingsView {
+            objectName: "advancedPage"
+            enableCLI: false
+            enableNotifications: false
+        }
+    }
+    Component {
+        id: aboutPage
+        AboutView {
+            objectName: "aboutPage"
+            versionManager: sheet.versionManager
+        }
+    }
+}

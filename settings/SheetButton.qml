@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Tidewell.Panel
+import Tidewell.Settings
+
+// A push button of the sheet's footer: bordered, or filled with the accent colour when it is
+// the default button (the one Return presses).
+Button {
+    id: button
+
+    property bool isDefault: false
+
+    font: TextStyle.body
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 5
+    bottomPadding: 5
+    hoverEnabled: true
+
+    contentItem: Text {
+        text: button.text
+        textFormat: Text.PlainText
+        font: button.font
+        color: button.isDefault ? "white" : Theme.primaryTextColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        implicitWidth: 76
+        implicitHeight: 24
+        radius: 6
+        readonly property color base: button.isDefault ? Theme.accentColor
+                                                       : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : "white")
+        color: button.down ? Qt.darker(base, Theme.isDark && !button.isDefault ? 0.8 : 1.12)
+                           : button.hovered ? Qt.lighter(base, button.isDefault ? 1.08 : 1.0) : base
+        border.width: button.isDefault ? 0 : 1
+        border.color: Qt.rgba(Theme.primaryTextColor.r, Theme.primaryTextColor.g, Theme.primaryTextColor.b,
+                              Theme.isDark ? 0.16 : 0.2)
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.5)
+            visible: button.visualFocus
+        }
+    }
+}

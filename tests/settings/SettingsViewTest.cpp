@@ -1,0 +1,184 @@
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+#include "SettingsFixture.h"
+
+namespace tidewell::test {
+namespace {
+
+// Opens the popover's auto-refresh, so that the sheet's actions have a timer to restart.
+QPointer<QTimer> startRefreshTimer(AppState& state)
+{
+    state.setIsPopoverOpen(true);
+    state.startAutoRefresh();
+    return state.refreshTimer();
+}
+
+// Whether `state` runs a fresh 5-second timer in place of `old`.
+bool restartedTimer(AppState& state, const QPointer<QTimer>& old)
+{
+    QTimer* timer = state.refreshTimer();
+    return timer != nullptr && timer != old.data() && timer->isActive() && timer->interval() == 5000 &&
+           (old.isNull() || !old->isActive());
+}
+
+TEST_F(SettingsSheetTest, OpeningLogsOnlyTheSheetViewAndShowsTheGeneralPage)
+{
+    openSheet();
+    EXPECT_EQ(events(), pageViewEvents("settings_view"));
+    EXPECT_EQ(selectedTab(), "general");
+    ASSERT_NE(harness.find("generalPage"), nullptr);
+    EXPECT_TRUE(harness.find("generalPage")->isVisible());
+    EXPECT_EQ(harness.find("tabBar")->property("value").toString(), "general");
+}
+
+TEST_F(SettingsSheetTest, ATabChangeLogsThePageViewThenTheClickAndReplacesThePage)
+{
+    openSheet();
+    harness.analytics().clear();
+
+    showTab("display");
+    EXPECT_EQ(events(), concat({pageViewEvents("settings_display"),
+                                {clickEvent("settings_tab_display", "settings_view")}}));
+    EXPECT_EQ(harness.find("generalPage"), nullptr);
+    EXPECT_NE(harness.find("displayPage"), nullptr);
+
+    harness.analytics().clear();
+    showTab("display");
+    EXPECT_EQ(events(), std::vector<RecordedEvent>{}) << "picking the shown tab logs nothing";
+
+    for (const QString tab : {"advanced", "general"}) {
+        harness.analytics().clear();
+        showTab(tab);
+        EXPECT_EQ(events(), concat({pageViewEvents("settings_" + tab),
+                                    {clickEvent("settings_tab_" + tab, "settings_view")}}));
+        EXPECT_NE(harness.find(tab + "Page"), nullptr);
+    }
+}
+
+TEST_F(SettingsSheetTest, CloseCancelAndSaveLogTheirClickAndDismissOnlySaveStores)
+{
+    // The Dock icon is switched on first: closing or cancelling leaves it on in memory and in
+    // the activation policy but not in the stored flags; saving stores it.
+    struct Case {
+        const char* name;
+        std::function<void(QuickHarness&)> act;
+        const char* button;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"close button", [](QuickHarness& h) { h.click(h.find("closeButton")); }, "close", false},
+        {"Cancel", [](QuickHarness& h) { h.click(h.find("cancelButton")); }, "cancel", false},
+        {"Escape", [](QuickHarness& h) { h.key(Qt::Key_Escape); }, "cancel", false},
+        {"Save", [](QuickHarness& h) { h.click(h.find("saveButton")); }, "save", true},
+        {"Return", [](QuickHarness& h) { h.key(Qt::Key_Return); }, "save", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickHarness& h = harness;
+        openSheet();
+        const QPointer<QTimer> timer = startRefreshTimer(h.appState());
+        h.click(h.find("showDockIconToggle"));
+        QTRY_COMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+        QuickHarness::settle();
+        h.analytics().clear();
+
+        c.act(h);
+
+        EXPECT_EQ(events(), std::vector<RecordedEvent>{clickEvent(c.button, "settings_view")});
+        EXPECT_EQ(dismissals(), 1);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        EXPECT_TRUE(h.appState().showDockIcon());
+        EXPECT_EQ(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+        EXPECT_EQ(storedFlags().contains("showDockIcon=true"), c.saves);
+        EXPECT_EQ(restartedTimer(h.appState(), timer), c.saves);
+        if (!c.saves) {
+            EXPECT_EQ(h.appState().refreshTimer(), timer.data());
+        }
+
+        // Back to the starting state for the next case.
+        h.appState().setShowDockIcon(false);
+        h.appState().saveSettings();
+        ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+    }
+}
+
+TEST_F(SettingsSheetTest, ResetWithEveryFlagAtItsDefaultRunsEveryObserverStoresAndRestartsTheTimer)
+{
+    openSheet();
+    AppState& state = harness.appState();
+    showTab("advanced");
+    const QPointer<QTimer> timer = startRefreshTimer(state);
+    // Stored values that differ from the flags in memory, which all hold their defaults.
+    for (const char* key : {"showSystemProcesses", "sortByDeveloperPriority", "showConfirmationDialogs",
+                            "launchAtLogin"}) {
+        harness.defaults().setBool(key, false);
+    }
+    harness.defaults().setBool("showDockIcon", true);
+    int filterRuns = 0;
+    int launchAtLoginSets = 0;
+    QObject::connect(&state, &AppState::filteredPortsChanged, host, [&] { ++filterRuns; });
+    QObject::connect(&state, &AppState::launchAtLoginChanged, host, [&] { ++launchAtLoginSets; });
+    harness.analytics().clear();
+
+    harness.click(harness.find("resetButton"));
+    QuickHarness::settle();
+
+    EXPECT_EQ(events(), std::vector<RecordedEvent>{clickEvent("reset_to_defaults", "settings_view")});
+    EXPECT_EQ(filterRuns, 2);
+    EXPECT_EQ(launchAtLoginSets, 1) << "one assignment, so one run of updateLaunchAtLogin";
+    EXPECT_EQ(storedFlags(), (QStringList{"showSystemProcesses=true", "sortByDeveloperPriority=true",
+                                          "showDockIcon=false", "showConfirmationDialogs=true",
+                                          "launchAtLogin=true"}));
+    EXPECT_TRUE(restartedTimer(state, timer));
+    EXPECT_EQ(dismissals(), 0);
+    EXPECT_TRUE(sheet->property("opened").toBool());
+    EXPECT_EQ(selectedTab(), "advanced");
+    EXPECT_NE(harness.find("advancedPage"), nullptr);
+}
+
+TEST_F(SettingsSheetTest, ResetChangesAreReportedByTheShownPageAfterTheResetsSteps)
+{
+    // With a search text, each run of the filters logs a "search" event: the page's reaction
+    // comes after both of the reset's runs. The General page applies the Dock icon's new value;
+    // with another page shown, the activation policy stays as it was.
+    const RecordedEvent search{"feature_used",
+                               QVariantMap{{"feature_name", "search"}, {"query_length", qint64(1)},
+                                           {"results_count", qint64(0)}}};
+    struct Case {
+        const char* tab;
+        std::vector<RecordedEvent> reactions;
+        ActivationPolicy::Policy policy;
+    };
+    const Case cases[] = {
+        {"display",
+         {clickEvent("toggle_sort_dev_priority", "settings_display", {{"enabled", true}}),
+          settingChangedEvent("sort_by_developer_priority", true)},
+         ActivationPolicy::Policy::regular},
+        {"general", {settingChangedEvent("dock_icon", false)}, ActivationPolicy::Policy::accessory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        openSheet();
+        AppState& state = harness.appState();
+        showTab(c.tab);
+        state.setSearchText("x");
+        state.setSortByDeveloperPriority(false);
+        state.setShowDockIcon(true);
+        ActivationPolicy::set(ActivationPolicy::Policy::regular);
+        QuickHarness::settle();
+        harness.analytics().clear();
+
+        harness.click(harness.find("resetButton"));
+        QuickHarness::settle();
+
+        EXPECT_EQ(events(), concat({{clickEvent("reset_to_defaults", "settings_view"), search, search}, c.reactions}));
+        EXPECT_EQ(ActivationPolicy::current(), c.policy);
+        state.setSearchText("");
+    }
+}
+
+}  // namespace
+}  // namespace tidewell::test
