@@ -114,6 +114,19 @@ public:
         return names;
     }
 
+    // The recorded events with each one's "timestamp" parameter taken out: the facade stamps
+    // the time itself, so a test compares everything else.
+    std::vector<RecordedEvent> eventsWithoutTimestamps() const
+    {
+        std::vector<RecordedEvent> result = events;
+        for (RecordedEvent& event : result) {
+            if (event.parameters) {
+                event.parameters->remove(QStringLiteral("timestamp"));
+            }
+        }
+        return result;
+    }
+
     void clear()
     {
         events.clear();

@@ -1,0 +1,130 @@
+#include "panel/ProcessRowFacts.h"
+
+#include <algorithm>
+
+#include "services/ProcessManager.h"
+
+namespace tidewell {
+
+namespace {
+
+QString qText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+ProcessRowFacts::ProcessRowFacts(QObject* parent)
+    : QObject(parent)
+{
+}
+
+const std::array<QStringView, 16>& ProcessRowFacts::developerProcessKeywords()
+{
+    static const std::array<QStringView, 16> keywords = {
+        u"node",  u"adb",   u"python", u"java",  u"docker", u"postgres", u"mysql", u"mongodb",
+        u"redis", u"nginx", u"apache", u"npm",   u"yarn",   u"git",      u"gradle", u"maven",
+    };
+    return keywords;
+}
+
+QStringList ProcessRowFacts::developerProcessKeywordList()
+{
+    QStringList list;
+    for (const QStringView keyword : developerProcessKeywords()) {
+        list.append(keyword.toString());
+    }
+    return list;
+}
+
+bool ProcessRowFacts::isDeveloperProcess(const QString& processName)
+{
+    // QString::toLower applies the Unicode default case mapping; it never consults the locale.
+    const QString lowered = processName.toLower();
+    const auto& keywords = developerProcessKeywords();
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](QStringView keyword) { return lowered.contains(keyword); });
+}
+
+bool ProcessRowFacts::isCritical(const Port& port)
+{
+    if (!port.processInfo) {
+        return false;
+    }
+    const std::vector<std::string>& names = ProcessManager::protectedProcessNames();
+    return port.processInfo->isSystemProcess ||
+           std::find(names.begin(), names.end(), port.processInfo->name) != names.end();
+}
+
+ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port)
+{
+    if (!port.processInfo) {
+        return NoProcessTile;
+    }
+    const ProcessInfo& process = *port.processInfo;
+    if (process.dockerInfo) {
+        return ContainerImageIcon;
+    }
+    if (isDeveloperProcess(qText(process.name))) {
+        return DeveloperProcessIcon;
+    }
+    // The desktop has an icon for every non-empty path (an executable's own icon at least).
+    const std::optional<std::string> iconPath = process.appIconPath();
+    if (iconPath && !iconPath->empty()) {
+        return ApplicationIcon;
+    }
+    return ProcessNameIcon;
+}
+
+void ProcessRowFacts::setPort(const QVariant& port)
+{
+    value_ = port;
+    port_ = port.canConvert<Port>() ? port.value<Port>() : Port{};
+    emit portChanged();
+}
+
+QString ProcessRowFacts::portId() const
+{
+    return qText(port_.id());
+}
+
+QString ProcessRowFacts::processName() const
+{
+    return hasProcess() ? qText(port_.processInfo->name) : QString();
+}
+
+QString ProcessRowFacts::user() const
+{
+    return hasProcess() ? qText(port_.processInfo->user) : QString();
+}
+
+const DockerInfo* ProcessRowFacts::container() const
+{
+    return port_.processInfo && port_.processInfo->dockerInfo ? &*port_.processInfo->dockerInfo : nullptr;
+}
+
+QString ProcessRowFacts::containerName() const
+{
+    return hasContainer() ? qText(container()->containerName) : QString();
+}
+
+QString ProcessRowFacts::imageName() const
+{
+    return hasContainer() ? qText(container()->imageName) : QString();
+}
+
+QString ProcessRowFacts::containerID() const
+{
+    return hasContainer() ? qText(container()->containerID) : QString();
+}
+
+QString ProcessRowFacts::appIconPath() const
+{
+    if (!hasProcess()) {
+        return {};
+    }
+    return qText(port_.processInfo->appIconPath().value_or(std::string()));
+}
+
+}  // namespace tidewell

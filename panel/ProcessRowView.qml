@@ -1,0 +1,358 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidewell.Panel
+
+// One listening port in the panel's list: the port number, the process icon, the process (or
+// container) name with its badges and details, and the favourite and stop actions. The row
+// only changes favourites; a stop is handed on through `killRequested`, which the list turns
+// into a request for this row's port.
+//
+//     ProcessRowView { appState: state; port: model.port; isSelected: ...; onKillRequested: ... }
+//
+// `port` is a Port record in a variant (the list model's `port` role).
+Item {
+    id: row
+
+    required property AppState appState
+    required property var port
+    property bool isSelected: false
+    signal killRequested()
+
+    readonly property bool isHovered: hover.hovered
+    readonly property bool isFavorite: {
+        appState.favorites;  // re-evaluate when the favourites change
+        return appState.isFavorite(facts.number);
+    }
+    // Which icon the row draws (ProcessRowFacts.IconRule, 1 to 5).
+    readonly property int iconRule: facts.iconRule
+    readonly property var developerProcessKeywords: facts.developerProcessKeywords
+
+    function isDeveloperProcess(processName) {
+        return facts.isDeveloperProcessName(processName);
+    }
+
+    // The process name as the usage events carry it.
+    function eventProcessName() {
+        return facts.hasProcess ? facts.processName : "unknown";
+    }
+
+    function toggleFavorite() {
+        appState.toggleFavorite(facts.number);
+        AnalyticsManager.logClick("toggle_favorite", "process_list_view",
+                                  { "port": facts.number, "is_favorite": appState.isFavorite(facts.number) });
+        AnalyticsManager.logFeatureUsed("toggle_favorite", { "port": facts.number });
+    }
+
+    function requestKill() {
+        // Read everything the events need first: the request may change the list at once.
+        const number = facts.number;
+        const processName = eventProcessName();
+        const button = facts.hasContainer ? "stop_container" : "kill_process";
+        row.killRequested();
+        AnalyticsManager.logClick(button, "process_list_view", { "port": number, "process": processName });
+        AnalyticsManager.logPortKillAttempted(number, processName, true);
+    }
+
+    objectName: "processRow"
+    implicitWidth: layout.implicitWidth + 2 * Theme.spacing12
+    implicitHeight: Math.max(Theme.rowMinHeight, layout.implicitHeight + 2 * Theme.spacing8)
+
+    ProcessRowFacts {
+        id: facts
+        port: row.port
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    // Two stacked backgrounds that fade in and out, so that selection wins over hover and
+    // neither passes through a darkened mix on its way to or from clear.
+    Rectangle {
+        objectName: "hoverBackground"
+        anchors.fill: parent
+        radius: Theme.spacing8
+        color: Theme.rowHoverBackground
+        opacity: row.isHovered && !row.isSelected ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
+        }
+    }
+    Rectangle {
+        objectName: "selectionBackground"
+        anchors.fill: parent
+        radius: Theme.spacing8
+        color: Theme.rowSelectionBackground
+        opacity: row.isSelected ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
+        }
+    }
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: Theme.spacing12
+        anchors.rightMargin: Theme.spacing12
+        anchors.topMargin: Theme.spacing8
+        anchors.bottomMargin: Theme.spacing8
+        spacing: Theme.spacing12
+
+        ColumnLayout {
+            id: portColumn
+            objectName: "portColumn"
+            Layout.preferredWidth: 65
+            Layout.minimumWidth: 65
+            Layout.maximumWidth: 65
+            spacing: Theme.spacing2
+
+            Text {
+                objectName: "portNumber"
+                Layout.alignment: Qt.AlignHCenter
+                text: String(facts.number)
+                textFormat: Text.PlainText
+                font: Theme.portNumberFont
+                color: Theme.primaryTextColor
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "PORT"
+                font: Theme.portLabelFont
+                color: Theme.secondaryTextColor
+            }
+        }
+
+        Rectangle {
+            objectName: "divider"
+            Layout.preferredWidth: 1
+            Layout.preferredHeight: Theme.rowDividerHeight
+            color: Theme.separatorColor
+        }
+
+        Loader {
+            id: icon
+            objectName: "processIcon"
+            Layout.preferredWidth: Theme.processIconSize
+            Layout.preferredHeight: Theme.processIconSize
+            sourceComponent: {
+                switch (facts.iconRule) {
+                case ProcessRowFacts.NoProcessTile:
+                    return noProcessTile;
+                default:
+                    return processIcon;
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "nameColumn"
+            Layout.fillWidth: true
+            spacing: Theme.spacing4
+
+            RowLayout {
+                spacing: Theme.spacing6
+
+                Text {
+                    objectName: "processName"
+                    visible: !facts.hasContainer
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: facts.hasProcess ? facts.processName : "Unknown"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Theme.processNameFont
+                    color: Theme.primaryTextColor
+                }
+                ColumnLayout {
+                    visible: facts.hasContainer
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    spacing: Theme.spacing2
+
+                    Text {
+                        objectName: "containerName"
+                        Layout.fillWidth: true
+                        text: facts.containerName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.processNameFont
+                        color: Theme.primaryTextColor
+                    }
+                    Text {
+                        objectName: "imageName"
+                        Layout.fillWidth: true
+                        text: facts.imageName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.imageNameFont
+                        color: Theme.secondaryTextColor
+                    }
+                }
+                DockerBadge {
+                    visible: facts.hasContainer
+                }
+                SystemBadge {
+                    visible: facts.isCritical
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+
+            RowLayout {
+                objectName: "detailLine"
+                visible: facts.hasProcess
+                spacing: Theme.spacing12
+
+                DetailItem {
+                    id: pidItem
+                    objectName: "pidDetail"
+                    symbol: "number.square"
+                    text: "PID " + facts.pid
+                    whole: true
+                }
+                DetailItem {
+                    objectName: "userDetail"
+                    symbol: "person"
+                    text: facts.user
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                }
+                DetailItem {
+                    objectName: "containerDetail"
+                    visible: facts.hasContainer
+                    symbol: "shippingbox"
+                    text: facts.containerID
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "actions"
+            spacing: Theme.spacing8
+            opacity: row.isHovered ? 1.0 : 0.3
+            Behavior on opacity {
+                NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
+            }
+
+            AbstractButton {
+                id: favoriteButton
+                objectName: "favoriteButton"
+                implicitWidth: 20
+                implicitHeight: 24
+                hoverEnabled: true
+                ToolTip.text: "Toggle favorite"
+                ToolTip.visible: hovered
+                ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+                onClicked: row.toggleFavorite()
+
+                contentItem: Item {
+                    Symbol {
+                        objectName: "favoriteSymbol"
+                        anchors.centerIn: parent
+                        name: row.isFavorite ? "star.fill" : "star"
+                        size: Theme.buttonIconSize
+                        color: row.isFavorite ? Theme.favoriteColor : Theme.secondaryTextColor
+                    }
+                }
+            }
+
+            AbstractButton {
+                id: stopButton
+                objectName: "stopButton"
+                visible: !facts.isCritical
+                implicitWidth: 24
+                implicitHeight: 24
+                hoverEnabled: true
+                ToolTip.text: facts.hasContainer ? "Stop container" : "Kill process"
+                ToolTip.visible: hovered
+                ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+                onClicked: row.requestKill()
+
+                contentItem: Item {
+                    Rectangle {
+                        objectName: "stopCircle"
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        radius: 12
+                        color: Theme.destructiveColor
+                        opacity: row.isHovered ? 0.15 : 0.1
+                        Behavior on opacity {
+                            NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
+                        }
+                    }
+                    Symbol {
+                        objectName: "stopSymbol"
+                        anchors.centerIn: parent
+                        name: facts.hasContainer ? "stop.circle.fill" : "xmark.circle.fill"
+                        size: Theme.buttonIconSize + 2
+                        color: Theme.destructiveColor
+                    }
+                }
+            }
+        }
+    }
+
+    // One item of the detail line: a small symbol and a caption, cut to one line unless
+    // `whole` (the PID is always shown whole).
+    component DetailItem: RowLayout {
+        id: detail
+        property string symbol
+        property string text
+        property bool whole: false
+
+        spacing: Theme.spacing4
+
+        Symbol {
+            name: detail.symbol
+            size: Theme.detailIconSize
+            color: Theme.secondaryTextColor
+        }
+        Text {
+            objectName: detail.objectName + "Text"
+            Layout.fillWidth: !detail.whole
+            Layout.minimumWidth: detail.whole ? implicitWidth : 0
+            text: detail.text
+            textFormat: Text.PlainText
+            elide: detail.whole ? Text.ElideNone : Text.ElideRight
+            maximumLineCount: 1
+            font: Theme.detailFont
+            color: Theme.secondaryTextColor
+        }
+    }
+
+    Component {
+        id: noProcessTile
+        Rectangle {
+            objectName: "noProcessTile"
+            radius: Theme.spacing6
+            color: Qt.rgba(Theme.tertiaryTextColor.r, Theme.tertiaryTextColor.g, Theme.tertiaryTextColor.b,
+                           Theme.tertiaryTextColor.a * 0.1)
+            Symbol {
+                anchors.centerIn: parent
+                name: "app.dashed"
+                size: 16
+                color: Theme.secondaryTextColor
+            }
+        }
+    }
+
+    Component {
+        id: processIcon
+        ProcessIconView {
+            objectName: "processIconView"
+            processName: facts.iconName
+            size: Theme.processIconSize
+        }
+    }
+}
