@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "panel/AppIconView.h"
+#include "platform/Workspace.h"
 #include "services/ProcessManager.h"
 
 namespace tidewell {
@@ -18,6 +20,8 @@ QString qText(const std::string& text)
 ProcessRowFacts::ProcessRowFacts(QObject* parent)
     : QObject(parent)
 {
+    // Whether the desktop has an image may change once the desktop entries are read.
+    connect(AppIconView::workspace(), &Workspace::iconsChanged, this, &ProcessRowFacts::iconRuleChanged);
 }
 
 const std::array<QStringView, 16>& ProcessRowFacts::developerProcessKeywords()
@@ -57,7 +61,8 @@ bool ProcessRowFacts::isCritical(const Port& port)
            std::find(names.begin(), names.end(), port.processInfo->name) != names.end();
 }
 
-ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port)
+ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port,
+                                                      const std::function<bool(const QString&)>& hasAppIcon)
 {
     if (!port.processInfo) {
         return NoProcessTile;
@@ -69,12 +74,16 @@ ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port)
     if (isDeveloperProcess(qText(process.name))) {
         return DeveloperProcessIcon;
     }
-    // The desktop has an icon for every non-empty path (an executable's own icon at least).
     const std::optional<std::string> iconPath = process.appIconPath();
-    if (iconPath && !iconPath->empty()) {
+    if (iconPath && !iconPath->empty() && hasAppIcon(qText(*iconPath))) {
         return ApplicationIcon;
     }
     return ProcessNameIcon;
+}
+
+ProcessRowFacts::IconRule ProcessRowFacts::iconRule() const
+{
+    return iconRuleFor(port_, [](const QString& path) { return !AppIconView::workspace()->iconForPath(path).isNull(); });
 }
 
 void ProcessRowFacts::setPort(const QVariant& port)
@@ -82,6 +91,7 @@ void ProcessRowFacts::setPort(const QVariant& port)
     value_ = port;
     port_ = port.canConvert<Port>() ? port.value<Port>() : Port{};
     emit portChanged();
+    emit iconRuleChanged();
 }
 
 QString ProcessRowFacts::portId() const

@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
-#include <optional>
+#include <functional>
 
 #include "services/Port.h"
 
@@ -37,7 +37,7 @@ class ProcessRowFacts : public QObject {
     Q_PROPERTY(bool isCritical READ isCritical NOTIFY portChanged)
     // The path whose desktop icon stands for the process; empty when it has none.
     Q_PROPERTY(QString appIconPath READ appIconPath NOTIFY portChanged)
-    Q_PROPERTY(IconRule iconRule READ iconRule NOTIFY portChanged)
+    Q_PROPERTY(IconRule iconRule READ iconRule NOTIFY iconRuleChanged)
     // The name the process icon is chosen from: the image name for a container, else the
     // process name.
     Q_PROPERTY(QString iconName READ iconName NOTIFY portChanged)
@@ -64,7 +64,9 @@ public:
     // A process that is never offered a stop: one of the protected names (exact, case-sensitive)
     // or marked as a system process by the scan. A port without a process is not critical.
     static bool isCritical(const Port& port);
-    static IconRule iconRuleFor(const Port& port);
+    // The first of the five icon rules that applies; `hasAppIcon` tells whether the desktop
+    // gives an image for a (non-empty) icon path.
+    static IconRule iconRuleFor(const Port& port, const std::function<bool(const QString&)>& hasAppIcon);
 
     // isDeveloperProcess for QML.
     Q_INVOKABLE bool isDeveloperProcessName(const QString& processName) const
@@ -87,12 +89,14 @@ public:
     QString containerID() const;
     bool isCritical() const { return isCritical(port_); }
     QString appIconPath() const;
-    IconRule iconRule() const { return iconRuleFor(port_); }
+    // With the desktop's icons as AppIconView draws them.
+    IconRule iconRule() const;
     QString iconName() const { return hasContainer() ? imageName() : processName(); }
     static QStringList developerProcessKeywordList();
 
 signals:
     void portChanged();
+    void iconRuleChanged();
 
 private:
     const DockerInfo* container() const;

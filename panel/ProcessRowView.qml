@@ -44,6 +44,26 @@ Item {
         AnalyticsManager.logFeatureUsed("toggle_favorite", { "port": facts.number });
     }
 
+    function copyPortNumber() {
+        Pasteboard.setString(String(facts.number));
+        AnalyticsManager.logClick("copy_port", "process_list_view", { "port": facts.number });
+        AnalyticsManager.logFeatureUsed("copy_port", { "port": facts.number });
+    }
+
+    function copyPID() {
+        Pasteboard.setString(String(facts.pid));
+        AnalyticsManager.logClick("copy_pid", "process_list_view", { "pid": facts.pid });
+    }
+
+    // The context menus are made when first asked for: most rows never need one.
+    property Menu contextMenu: null
+    function showContextMenu(menuComponent) {
+        if (contextMenu !== null)
+            contextMenu.destroy();
+        contextMenu = menuComponent.createObject(row, { "parent": row });
+        contextMenu.popup();
+    }
+
     function requestKill() {
         // Read everything the events need first: the request may change the list at once.
         const number = facts.number;
@@ -121,6 +141,11 @@ Item {
                 font: Theme.portLabelFont
                 color: Theme.secondaryTextColor
             }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: row.showContextMenu(portMenu)
+            }
         }
 
         Rectangle {
@@ -139,6 +164,8 @@ Item {
                 switch (facts.iconRule) {
                 case ProcessRowFacts.NoProcessTile:
                     return noProcessTile;
+                case ProcessRowFacts.ApplicationIcon:
+                    return applicationIcon;
                 default:
                     return processIcon;
                 }
@@ -157,7 +184,7 @@ Item {
                     objectName: "processName"
                     visible: !facts.hasContainer
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
                     text: facts.hasProcess ? facts.processName : "Unknown"
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -168,7 +195,7 @@ Item {
                 ColumnLayout {
                     visible: facts.hasContainer
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
                     spacing: Theme.spacing2
 
                     Text {
@@ -214,13 +241,18 @@ Item {
                     symbol: "number.square"
                     text: "PID " + facts.pid
                     whole: true
+
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: row.showContextMenu(pidMenu)
+                    }
                 }
                 DetailItem {
                     objectName: "userDetail"
                     symbol: "person"
                     text: facts.user
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
                 }
                 DetailItem {
                     objectName: "containerDetail"
@@ -228,7 +260,7 @@ Item {
                     symbol: "shippingbox"
                     text: facts.containerID
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
                 }
                 Item {
                     Layout.fillWidth: true
@@ -331,6 +363,50 @@ Item {
         }
     }
 
+    // A menu item with the copy symbol before its text.
+    component CopyMenuItem: MenuItem {
+        id: menuItem
+        contentItem: Row {
+            spacing: Theme.spacing6
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "doc.on.doc"
+                size: Theme.buttonIconSize
+                color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: menuItem.text
+                font: menuItem.font
+                color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
+            }
+        }
+    }
+
+    Component {
+        id: portMenu
+        Menu {
+            objectName: "portMenu"
+            CopyMenuItem {
+                objectName: "copyPortNumberItem"
+                text: "Copy Port Number"
+                onTriggered: row.copyPortNumber()
+            }
+        }
+    }
+
+    Component {
+        id: pidMenu
+        Menu {
+            objectName: "pidMenu"
+            CopyMenuItem {
+                objectName: "copyPIDItem"
+                text: "Copy PID"
+                onTriggered: row.copyPID()
+            }
+        }
+    }
+
     Component {
         id: noProcessTile
         Rectangle {
@@ -344,6 +420,15 @@ Item {
                 size: 16
                 color: Theme.secondaryTextColor
             }
+        }
+    }
+
+    Component {
+        id: applicationIcon
+        AppIconView {
+            objectName: "appIconView"
+            path: facts.appIconPath
+            size: Theme.processIconSize
         }
     }
 

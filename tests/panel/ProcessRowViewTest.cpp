@@ -6,7 +6,12 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include "panel/ProcessRowFacts.h"
+#include "panel/DesktopFixture.h"
 #include "support/QuickHarness.h"
 
 using namespace tidewell;
@@ -72,6 +77,7 @@ TEST(ProcessRowFacts, DeveloperKeywordsAreFoundAnywhereInTheLowerCasedName)
 
 TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
 {
+    const DesktopFixture desktop;
     const struct {
         const char* label;
         Port port;
@@ -103,10 +109,10 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         {"keyword in capitals", port(8000, withPath(process(42, "Python3"), "/usr/bin/python3")), "Python3", "",
          false, false, {"PID 42", "dev"}, "xmark.circle.fill", "Kill process",
          ProcessRowFacts::DeveloperProcessIcon, "Python3"},
-        {"application icon", port(9229, withPath(process(43, "code"), "/usr/share/code/code")), "code", "", false,
+        {"application icon", port(9229, withPath(process(43, "toolbox"), desktop.toolboxPath())), "toolbox", "", false,
          false, {"PID 43", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::ApplicationIcon, ""},
-        {"plain name without a path", port(22, process(44, "sshd")), "sshd", "", false, false, {"PID 44", "dev"},
-         "xmark.circle.fill", "Kill process", ProcessRowFacts::ProcessNameIcon, "sshd"},
+        {"plain name without a path", port(8787, process(44, "gunicorn")), "gunicorn", "", false, false, {"PID 44", "dev"},
+         "xmark.circle.fill", "Kill process", ProcessRowFacts::ProcessNameIcon, "gunicorn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -122,6 +128,10 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
             EXPECT_FALSE(shown(harness, "processName"));
             EXPECT_EQ(text(harness, "containerName"), c.name);
             EXPECT_EQ(text(harness, "imageName"), c.imageName);
+        }
+        // Short texts are never cut (layouts give whole pixels, texts measure in fractions).
+        for (const char* item : {"processName", "containerName", "imageName", "userDetailText"}) {
+            EXPECT_FALSE(harness.find(item)->property("truncated").toBool()) << item;
         }
         EXPECT_EQ(shown(harness, "dockerBadge"), c.docker);
         EXPECT_EQ(shown(harness, "systemBadge"), c.system);
@@ -146,6 +156,12 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         QQuickItem* drawn = harness.find("processIconView");
         EXPECT_EQ(drawn != nullptr ? drawn->property("processName").toString() : QString(), c.iconName);
         EXPECT_EQ(shown(harness, "noProcessTile"), c.iconRule == ProcessRowFacts::NoProcessTile);
+        EXPECT_EQ(shown(harness, "appIconView"), c.iconRule == ProcessRowFacts::ApplicationIcon);
+        if (c.iconRule == ProcessRowFacts::ApplicationIcon) {
+            QQuickItem* appIcon = harness.find("appIconView");
+            EXPECT_EQ(appIcon->property("path").toString().toStdString(),
+                      c.port.processInfo->appIconPath().value_or(""));
+        }
 
         if (c.imageName.isEmpty()) {
             EXPECT_EQ(row->height(), 52);  // the minimum height; a container's two name lines need more
@@ -274,4 +290,56 @@ TEST(ProcessRowView, HoverBringsUpTheActionsAndSelectionWinsOverHover)
     EXPECT_TRUE(settles("actions", 0.3)) << "actions";
     EXPECT_TRUE(settles("stopCircle", 0.1)) << "stopCircle";
     EXPECT_DOUBLE_EQ(opacity("selectionBackground"), 1.0);
+}
+
+TEST(ProcessRowView, AnApplicationShowsTheIconOfItsDesktopEntry)
+{
+    const DesktopFixture desktop;
+    QuickHarness harness(QSize(520, 70));
+    ASSERT_NE(harness.load("ProcessRowView",
+                           {{"port", portValue(port(9229, withPath(process(43, "toolbox"), desktop.toolboxPath())))}}),
+              nullptr);
+    QQuickItem* icon = harness.find("appIconView");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->width(), 32);
+    const QImage image = harness.grab();
+    const QPoint centre = icon->mapToScene(QPointF(16, 16)).toPoint();
+    EXPECT_EQ(image.pixelColor(centre), DesktopFixture::iconColour);
+    // Rounded corners: the very corner is the row's background, not the icon.
+    EXPECT_NE(image.pixelColor(icon->mapToScene(QPointF(0, 0)).toPoint()), DesktopFixture::iconColour);
+}
+
+TEST(ProcessRowView, CopyMenusPutExactlyTheDigitsOnTheClipboard)
+{
+    QuickHarness harness(QSize(520, 160));
+    QQuickItem* row = harness.load("ProcessRowView", {{"port", portValue(port(3000, process(41, "node")))}});
+    ASSERT_NE(row, nullptr);
+    auto* previous = new QMimeData;
+    previous->setHtml(QStringLiteral("<b>earlier</b>"));
+    QGuiApplication::clipboard()->setMimeData(previous);
+    harness.analytics().clear();
+
+    harness.rightClick(harness.find("portColumn"));
+    QQuickItem* copyPort = harness.find("copyPortNumberItem");
+    ASSERT_NE(copyPort, nullptr);
+    EXPECT_EQ(copyPort->property("text").toString(), "Copy Port Number");
+    harness.click(copyPort);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->formats(), QStringList{"text/plain"});
+    EXPECT_EQ(copied->text(), "3000");
+
+    harness.rightClick(harness.find("pidDetail"));
+    QQuickItem* copyPID = harness.find("copyPIDItem");
+    ASSERT_NE(copyPID, nullptr);
+    EXPECT_EQ(copyPID->property("text").toString(), "Copy PID");
+    harness.click(copyPID);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "41");
+
+    const QString page = "process_list_view";
+    EXPECT_EQ(harness.analytics().eventsWithoutTimestamps(),
+              (std::vector<RecordedEvent>{
+                  {"click", QVariantMap{{"button_name", "copy_port"}, {"page_name", page}, {"port", qint64(3000)}}},
+                  {"feature_used", QVariantMap{{"feature_name", "copy_port"}, {"port", qint64(3000)}}},
+                  {"click", QVariantMap{{"button_name", "copy_pid"}, {"page_name", page}, {"pid", qint64(41)}}},
+              }));
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QPainter;
+
+namespace tidewell {
+
+class Workspace;
+
+// The desktop's icon for a file, as the QML type `AppIconView` of Tidewell.Panel: the icon of
+// the application that the executable at `path` belongs to, else the icon of an executable
+// file, stretched to a square of `size` pixels with corners rounded by 6.
+//
+//     AppIconView { path: "/usr/bin/code"; size: 32 }
+//
+// It draws again when the workspace announces new icons (once the desktop entries are read).
+class AppIconView : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(qreal size READ iconSize WRITE setIconSize NOTIFY iconSizeChanged)
+
+public:
+    explicit AppIconView(QQuickItem* parent = nullptr);
+
+    const QString& path() const { return path_; }
+    void setPath(const QString& path);
+    qreal iconSize() const { return size_; }
+    void setIconSize(qreal size);
+
+    // The workspace that icons come from: the one installed last, else Workspace::shared().
+    static Workspace* workspace();
+    // Makes `workspace` the source of icons for views created from now on (null: the shared
+    // one again); returns the one installed before. Tests install a workspace over fixtures.
+    static Workspace* installWorkspace(Workspace* workspace);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void pathChanged();
+    void iconSizeChanged();
+
+private:
+    QString path_;
+    qreal size_ = 32;
+};
+
+}  // namespace tidewell

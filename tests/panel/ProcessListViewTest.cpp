@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+#include "support/QuickHarness.h"
+
+using namespace tidewell;
+using namespace tidewell::test;
+
+namespace {
+
+const QByteArray kListQml = R"(
+    import QtQuick
+    import Tidewell.Panel
+    ProcessListView { ports: appState.filteredPorts }
+)";
+
+DockerInfo container(std::string name, std::string image)
+{
+    return DockerInfo{"3f2a9c81d0e4", std::move(name), std::move(image), std::nullopt, false};
+}
+
+QVariant portsValue(const std::vector<Port>& ports)
+{
+    return QVariant::fromValue(ports);
+}
+
+// The list's delegates, top to bottom.
+std::vector<QQuickItem*> entries(QQuickItem* list)
+{
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    std::vector<QQuickItem*> result;
+    for (QQuickItem* child : content->childItems()) {
+        if (child->objectName() == QLatin1String("listEntry") && child->isVisible()) {
+            result.push_back(child);
+        }
+    }
+    std::sort(result.begin(), result.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    return result;
+}
+
+QStringList rowIds(QQuickItem* list)
+{
+    QStringList ids;
+    for (QQuickItem* entry : entries(list)) {
+        ids.append(entry->property("portId").toString());
+    }
+    return ids;
+}
+
+// The shown headers, top to bottom, as "LABEL count".
+QStringList headers(QQuickItem* list)
+{
+    QStringList shown;
+    for (QQuickItem* entry : entries(list)) {
+        auto* header = entry->findChild<QQuickItem*>(QStringLiteral("categoryHeader"));
+        if (header != nullptr && header->isVisible()) {
+            shown.append(header->findChild<QQuickItem*>(QStringLiteral("categoryLabel"))->property("text").toString() +
+                         u' ' + header->findChild<QQuickItem*>(QStringLiteral("categoryCount"))->property("text").toString());
+        }
+    }
+    return shown;
+}
+
+QQuickItem* rowOf(QQuickItem* list, const QString& portId)
+{
+    for (QQuickItem* entry : entries(list)) {
+        if (entry->property("portId").toString() == portId) {
+            return entry->findChild<QQuickItem*>(QStringLiteral("processRow"));
+        }
+    }
+    return nullptr;
+}
+
+QStringList selectedIds(QQuickItem* list)
+{
+    QStringList ids;
+    for (QQuickItem* entry : entries(list)) {
+        if (entry->findChild<QQuickItem*>(QStringLiteral("processRow"))->property("isSelected").toBool()) {
+            ids.append(entry->property("portId").toString());
+        }
+    }
+    return ids;
+}
+
+// Hands the state a scan result and lists it, as a rescan does.
+void rescan(QuickHarness& harness, std::vector<Port> ports)
+{
+    harness.appState().setPorts(std::move(ports));
+    harness.appState().applyFilters();
+}
+
+Port withPid(Port p, std::int32_t pid)
+{
+    p.processInfo->pid = pid;
+    return p;
+}
+
+}  // namespace
+
+TEST(ProcessListView, WithoutTheDeveloperOrderRowsKeepTheGivenOrderUnderNoHeader)
+{
+    QuickHarness harness;
+    harness.appState().setSortByDeveloperPriority(false);
+    const std::vector<Port> ports = {port(8080, process(1, "java")), port(22), port(3000, process(2, "node")),
+                                     port(3000, process(2, "node"), Port::IPVersion::ipv6), port(5432)};
+    QQuickItem* list = harness.load("ProcessListView", {{"ports", portsValue(ports)}});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(rowIds(list), (QStringList{"8080-127.0.0.1", "22-127.0.0.1", "3000-127.0.0.1", "3000-::1",
+                                         "5432-127.0.0.1"}));
+    EXPECT_EQ(headers(list), QStringList());
+}
+
+TEST(ProcessListView, GroupsFollowTheFixedOrderWithTheirCountsAndSkipEmptyRoles)
+{
+    QuickHarness harness;
+    const std::vector<Port> ports = {
+        port(3000, process(1, "node")),
+        port(9999, process(2, "gunicorn")),
+        port(5432, process(3, "com.docker.backend", false, container("billing-db", "postgres:16"))),
+        port(6379, process(4, "redis-server")),
+        port(8080, process(5, "java")),
+        port(1234, process(6, "com.docker.backend", false, container("web", "nginx:latest"))),
+        port(5672, process(7, "beam.smp")),
+    };
+    QQuickItem* list = harness.load("ProcessListView", {{"ports", portsValue(ports)}});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(headers(list), (QStringList{"BACKEND 1", "FRONTEND 1", "DATABASE 2", "MESSAGE QUEUE 1",
+                                          "OTHERS (DOCKER) 1", "OTHER 1"}));
+    // The container's database port stays under Database, in its given place there.
+    EXPECT_EQ(rowIds(list), (QStringList{"8080-127.0.0.1", "3000-127.0.0.1", "5432-127.0.0.1", "6379-127.0.0.1",
+                                         "5672-127.0.0.1", "1234-127.0.0.1", "9999-127.0.0.1"}));
+
+    // Switching the order off regroups at once, with the longer duration for the moves.
+    EXPECT_EQ(list->property("animationDuration").toInt(), 150);
+    harness.appState().setSortByDeveloperPriority(false);
+    EXPECT_EQ(list->property("animationDuration").toInt(), 200);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return headers(list).isEmpty(); }));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list).first() == "3000-127.0.0.1"; }));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return list->property("animationDuration").toInt() == 150; }));
+}
+
+TEST(ProcessListView, ATapSelectsOneRowAndTheSelectionFollowsNumberAndAddressAcrossRescans)
+{
+    QuickHarness harness;
+    const Port v4 = port(3000, process(41, "node"));
+    const Port v6 = port(3000, process(41, "node"), Port::IPVersion::ipv6);
+    rescan(harness, {v4, v6, port(8080)});
+    QQuickItem* list = harness.loadQml(kListQml);
+    ASSERT_NE(list, nullptr);
+    harness.analytics().clear();
+
+    harness.click(rowOf(list, "3000-::1"));
+    EXPECT_EQ(list->property("selectedPortId").toString(), "3000-::1");
+    EXPECT_EQ(selectedIds(list), QStringList{"3000-::1"});
+    harness.click(rowOf(list, "8080-127.0.0.1"));
+    EXPECT_EQ(selectedIds(list), QStringList{"8080-127.0.0.1"});
+    EXPECT_EQ(harness.analytics().eventsWithoutTimestamps(),
+              (std::vector<RecordedEvent>{
+                  {"click", QVariantMap{{"button_name", "select_port"}, {"page_name", "process_list_view"},
+                                        {"port", qint64(3000)}, {"process", "node"}}},
+                  {"click", QVariantMap{{"button_name", "select_port"}, {"page_name", "process_list_view"},
+                                        {"port", qint64(8080)}, {"process", "unknown"}}},
+              }));
+
+    harness.click(rowOf(list, "3000-::1"));
+    // A rescan: other processes behind the same number and address, and a new port.
+    rescan(harness, {withPid(v6, 77), withPid(v4, 77), port(4000)});
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list).size() == 3; }));
+    EXPECT_EQ(selectedIds(list), QStringList{"3000-::1"});
+    // Gone: nothing is highlighted; back: highlighted again.
+    rescan(harness, {v4});
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list) == QStringList{"3000-127.0.0.1"}; }));
+    EXPECT_EQ(selectedIds(list), QStringList());
+    rescan(harness, {v4, v6});
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list).size() == 2; }));
+    EXPECT_EQ(selectedIds(list), QStringList{"3000-::1"});
+    EXPECT_EQ(list->property("selectedPortId").toString(), "3000-::1");
+}
+
+TEST(ProcessListView, TheStopButtonRaisesAKillRequestWithTheRowsPort)
+{
+    QuickHarness harness;
+    rescan(harness, {port(3000, process(41, "node")), port(8080, process(42, "java"))});
+    QQuickItem* list = harness.loadQml(kListQml);
+    ASSERT_NE(list, nullptr);
+    QSignalSpy requests(list, SIGNAL(killRequested(QVariant)));
+
+    QQuickItem* row = rowOf(list, "8080-127.0.0.1");
+    ASSERT_NE(row, nullptr);
+    harness.click(row->findChild<QQuickItem*>(QStringLiteral("stopButton")));
+    ASSERT_EQ(requests.count(), 1);
+    const Port requested = qvariant_cast<Port>(requests.first().first());
+    EXPECT_EQ(requested.id(), "8080-127.0.0.1");
+    ASSERT_TRUE(requested.processInfo.has_value());
+    EXPECT_EQ(requested.processInfo->pid, 42);
+    // A stop is no selection.
+    EXPECT_EQ(list->property("selectedPortId").toString(), "");
+}
+
+TEST(ProcessListView, EachShowingLogsAPageViewWithThePortCount)
+{
+    QuickHarness harness;
+    rescan(harness, {port(3000), port(3000, std::nullopt, Port::IPVersion::ipv6), port(5432)});
+    harness.analytics().clear();
+    QQuickItem* list = harness.loadQml(kListQml);
+    ASSERT_NE(list, nullptr);
+    const RecordedEvent pageView{"page_view", QVariantMap{{"page_name", "process_list_view"}, {"port_count", qint64(3)}}};
+    const auto pageViews = [&] {
+        std::vector<RecordedEvent> views;
+        for (const RecordedEvent& event : harness.analytics().eventsWithoutTimestamps()) {
+            if (event.name == "page_view") {
+                views.push_back(event);
+            }
+        }
+        return views;
+    };
+    EXPECT_EQ(pageViews(), std::vector<RecordedEvent>{pageView});
+
+    harness.window().hide();
+    rescan(harness, {port(3000)});
+    harness.window().show();
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return pageViews().size() == 2; }));
+    EXPECT_EQ(pageViews().back(),
+              (RecordedEvent{"page_view", QVariantMap{{"page_name", "process_list_view"}, {"port_count", qint64(1)}}}));
+}
+
+TEST(ProcessListView, OnlyAddedAndRemovedRowsRunTheirTransitions)
+{
+    QuickHarness harness;
+    rescan(harness, {port(3000, process(41, "node")), port(8080)});
+    QQuickItem* list = harness.loadQml(kListQml);
+    ASSERT_NE(list, nullptr);
+    QObject* add = list->property("add").value<QObject*>();
+    QObject* remove = list->property("remove").value<QObject*>();
+    QObject* displaced = list->property("displaced").value<QObject*>();
+    QSignalSpy adding(add, SIGNAL(runningChanged()));
+    QSignalSpy removing(remove, SIGNAL(runningChanged()));
+    QSignalSpy displacing(displaced, SIGNAL(runningChanged()));
+
+    // The same ports again, one with a new process: no row comes, goes or moves.
+    rescan(harness, {port(3000, process(99, "node")), port(8080)});
+    harness.grab();
+    EXPECT_EQ(adding.count() + removing.count() + displacing.count(), 0);
+
+    rescan(harness, {port(3000, process(99, "node")), port(5173), port(8080)});
+    EXPECT_TRUE(adding.wait() || adding.count() > 0);
+    EXPECT_EQ(removing.count(), 0);
+    rescan(harness, {port(5173), port(8080)});
+    EXPECT_TRUE(removing.wait() || removing.count() > 0);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list) == QStringList{"8080-127.0.0.1", "5173-127.0.0.1"}; }));
+}
+
+TEST(ProcessListView, AThousandPortsMakeDelegatesOnlyForTheRowsInView)
+{
+    QuickHarness harness;
+    harness.appState().setSortByDeveloperPriority(false);
+    std::vector<Port> ports;
+    for (int i = 0; i < 1000; ++i) {
+        ports.push_back(port(20000 + i, process(1000 + i, "worker")));
+    }
+    rescan(harness, ports);
+    QQuickItem* list = harness.loadQml(kListQml);
+    ASSERT_NE(list, nullptr);
+    const auto delegates = [&] {
+        const QList<QQuickItem*> children = list->property("contentItem").value<QQuickItem*>()->childItems();
+        return std::count_if(children.begin(), children.end(),
+                             [](QQuickItem* child) { return child->objectName() == QLatin1String("listEntry"); });
+    };
+    // 560 pixels show about eleven rows of 53; a small buffer above and below is allowed.
+    EXPECT_GE(delegates(), 10);
+    EXPECT_LE(delegates(), 30);
+    EXPECT_TRUE(harness.find("scrollBar")->isVisible());
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    harness.grab();
+    EXPECT_EQ(rowIds(list).last(), "20999-127.0.0.1");
+    EXPECT_LE(delegates(), 30);
+
+    // A short list has nothing to scroll and shows no scroll bar.
+    rescan(harness, {port(3000)});
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return !harness.find("scrollBar")->isVisible(); }));
+}
