@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ namespace {
 
 // As long as a request may go without any data before it is given up.
 constexpr int kRequestTimeoutMs = 60'000;
+
+// The largest answer read; ample for three version texts. A longer one fails the check.
+constexpr qint64 kAnswerLimit = 64 * 1024;
 
 // A whole number in base 10: an optional single sign, then one or more ASCII digits, within
 // the range of qint64.
@@ -153,10 +157,21 @@ void VersionManager::checkForUpdates()
     QNetworkRequest request(url);
     request.setTransferTimeout(kRequestTimeoutMs);
     QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+    // Given up as soon as the answer is announced as, or has grown, longer than the limit.
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto giveUpWhenTooLarge = [reply, tooLarge] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (!*tooLarge && (announced > kAnswerLimit || reply->bytesAvailable() > kAnswerLimit)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, giveUpWhenTooLarge);
+    connect(reply, &QNetworkReply::readyRead, this, giveUpWhenTooLarge);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] { finishCheck(reply, *tooLarge); });
 }
 
-void VersionManager::finishCheck(QNetworkReply* reply)
+void VersionManager::finishCheck(QNetworkReply* reply, bool tooLarge)
 {
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -170,6 +185,8 @@ void VersionManager::finishCheck(QNetworkReply* reply)
                                                           : QStringLiteral("Invalid response"));
     } else if (const int code = status.toInt(); code != 200) {
         setError(QStringLiteral("Server error (status: %1)").arg(code));
+    } else if (tooLarge) {
+        setError(failed(QStringLiteral("The answer is larger than %1 KiB.").arg(kAnswerLimit / 1024)));
     } else if (reply->error() != QNetworkReply::NoError) {
         // The status line came, but the transfer broke off.
         setError(failed(reply->errorString()));

@@ -76,7 +76,8 @@ public:
     QString errorText() const { return error_.value_or(QString()); }
 
     // Starts a check: GET apiBaseURL + "/app/version". Returns at once; the outcome lands in
-    // the published fields. Checks started while another runs go on alongside it.
+    // the published fields. Checks started while another runs go on alongside it. An answer
+    // longer than 64 KiB is not read to its end: the check fails.
     Q_INVOKABLE void checkForUpdates();
 
     // Compares dotted versions: -1 when a is lower than b, 0 when equal, 1 when higher.
@@ -89,7 +90,8 @@ signals:
     void errorChanged();
 
 private:
-    void finishCheck(QNetworkReply* reply);
+    // `tooLarge`: the check gave up on an answer longer than it reads.
+    void finishCheck(QNetworkReply* reply, bool tooLarge);
     void setLatestVersionInfo(const std::optional<VersionInfo>& value);
     void setIsLoading(bool value);
     void setError(const std::optional<QString>& value);

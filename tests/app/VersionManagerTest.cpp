@@ -203,6 +203,44 @@ TEST(VersionManagerCheck, FailuresSetTheErrorKeepTheEarlierAnswerAndLogNothing)
     }
 }
 
+TEST(VersionManagerCheck, AnswerLargerThan64KiBIsAFailedCheck)
+{
+    const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    // A valid answer padded with white space to the given size.
+    const auto padded = [](qsizetype size) { return kAnswer + QByteArray(size - kAnswer.size(), ' '); };
+    struct Case {
+        const char* name;
+        QByteArray raw;
+        bool keepOpen;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"64 KiB", HttpResponder::response(200, padded(65536), "OK"), false, true},
+        {"one byte more", HttpResponder::response(200, padded(65537), "OK"), false, false},
+        // Without a length, and the server never ends it: given up once past the limit.
+        {"endless", header + "\r\n" + padded(70000), true, false},
+        // A length far beyond the limit, of which only a little has come yet.
+        {"announced 100 MB", header + "Content-Length: 100000000\r\n\r\n" + kAnswer, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingAnalytics analytics;
+        HttpResponder responder;
+        responder.answerWith(c.raw, c.keepOpen);
+        VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"));
+        checkAndWait(manager);
+        if (c.accepted) {
+            EXPECT_EQ(manager.latestVersionInfo(), kInfo);
+            EXPECT_EQ(manager.error(), std::nullopt) << manager.error()->toStdString();
+        } else {
+            EXPECT_EQ(manager.error(), "Failed to check version: The answer is larger than 64 KiB.")
+                << manager.error().value_or("(none)").toStdString();
+            EXPECT_EQ(manager.latestVersionInfo(), std::nullopt);
+            EXPECT_TRUE(analytics->events.empty());
+        }
+    }
+}
+
 TEST(VersionManagerCheck, RefusedConnectionFailsWithTheNetworkError)
 {
     QTcpServer closed;

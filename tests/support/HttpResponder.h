@@ -46,10 +46,13 @@ public:
         return raw;
     }
 
-    // Answers every later request at once with `raw` (empty: close without a word).
-    void answerWith(QByteArray raw)
+    // Answers every later request at once with `raw` (empty: close without a word), then
+    // closes the connection, or with `keepOpen` leaves it open as a server that has more to
+    // send would.
+    void answerWith(QByteArray raw, bool keepOpen = false)
     {
         immediate_ = std::move(raw);
+        keepOpen_ = keepOpen;
         holding_ = false;
     }
     // Keeps later requests waiting until release().
@@ -78,6 +81,8 @@ private:
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         if (holding_) {
             waiting_.push_back(socket);
+        } else if (keepOpen_) {
+            socket->write(immediate_);
         } else {
             send(socket, immediate_);
         }
@@ -92,6 +97,7 @@ private:
 
     QTcpServer server_;
     QByteArray immediate_;
+    bool keepOpen_ = false;
     bool holding_ = false;
     std::vector<QTcpSocket*> waiting_;
     std::map<QTcpSocket*, QByteArray> buffers_;
