@@ -96,13 +96,26 @@ struct RecordedUserProperty {
 
 class RecordingAnalyticsClient : public AnalyticsClient {
 public:
-    void configure() override { ++configureCount; }
-    void setCollectionEnabled(bool enabled) override { collectionEnabled = enabled; }
+    void configure() override
+    {
+        ++configureCount;
+        journal.append(QStringLiteral("configure"));
+    }
+    void setCollectionEnabled(bool enabled) override
+    {
+        collectionEnabled = enabled;
+        journal.append(QStringLiteral("collection ") + (enabled ? "on" : "off"));
+    }
     void logEvent(const QString& name, const std::optional<QVariantMap>& parameters = std::nullopt) override
     {
         events.push_back({name, parameters});
+        journal.append(QStringLiteral("event ") + name);
     }
-    void setUserProperty(const QString& name, const QString& value) override { userProperties.push_back({name, value}); }
+    void setUserProperty(const QString& name, const QString& value) override
+    {
+        userProperties.push_back({name, value});
+        journal.append(QStringLiteral("property ") + name);
+    }
 
     // The names of the recorded events, in order.
     QStringList eventNames() const
@@ -131,12 +144,15 @@ public:
     {
         events.clear();
         userProperties.clear();
+        journal.clear();
     }
 
     int configureCount = 0;
     std::optional<bool> collectionEnabled;
     std::vector<RecordedEvent> events;
     std::vector<RecordedUserProperty> userProperties;
+    // Every call in arrival order: "configure", "collection on", "property <name>", "event <name>".
+    QStringList journal;
 };
 
 // The recorded events with the click and page-view timestamps left out, which no test can predict.
