@@ -12,87 +12,22 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/ActivationPolicy.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 
 namespace tidewell {
 namespace {
 
 using Policy = ActivationPolicy::Policy;
-
-// An Xvfb server on a display number it picks itself (-displayfd), ended by its PID. It also ends
-// by itself when its last client goes (-terminate), so that a crashed test leaves none behind.
-class XvfbServer {
-public:
-    explicit XvfbServer(const QString& program)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        const std::string programPath = program.toStdString();
-        const std::string displayFd = std::to_string(fds[1]);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(programPath.c_str(), "Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-screen",
-                    "0", "640x480x24", "-terminate", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd readable{fds[0], POLLIN, 0};
-        while (pid_ > 0 && ::poll(&readable, 1, 10000) > 0) {
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-
-    ~XvfbServer()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    // ":<number>", or empty text when the server did not come up.
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The server and the application on it, for the whole run; made after gtest has read the
 // arguments, and not at all when only listing the tests.
@@ -106,7 +41,7 @@ public:
             skipReason_ = "needs Xvfb (package xvfb) and xprop (package x11-utils), which scripts/setup installs";
             return;
         }
-        server_ = std::make_unique<XvfbServer>(xvfb);
+        server_ = std::make_unique<test::XvfbServer>(xvfb.toStdString());
         if (server_->display().empty()) {
             skipReason_ = "Xvfb did not start";
             return;
@@ -129,7 +64,7 @@ private:
     int argc_ = 1;
     char name_[8] = "x11test";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<test::XvfbServer> server_;
     std::unique_ptr<QGuiApplication> application_;
 };
 

@@ -1,0 +1,313 @@
+// The real program on a private X server with a small tray host, driven as a person would: click
+// the tray icon, see the panel with this machine's listening ports, click elsewhere. Everything it
+// starts (Xvfb, trayer, tidewell) it ends by PID; the program runs with a home and XDG folders of
+// its own.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+namespace tidewell {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = QStringLiteral(TIDEWELL_TEST_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder + '/' + name + QStringLiteral(".png");
+}
+
+// A process this test started, ended by its PID when the object goes.
+class OwnProcess {
+public:
+    OwnProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+               const QString& outputFile = {}, const QString& errorFile = {})
+    {
+        process_.setProcessEnvironment(environment);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
+        process_.setStandardErrorFile(errorFile.isEmpty() ? QProcess::nullDevice() : errorFile);
+        process_.start(program, arguments);
+        process_.waitForStarted(kTimeoutMs);
+    }
+    ~OwnProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(5000);
+            }
+        }
+    }
+    OwnProcess(const OwnProcess&) = delete;
+    OwnProcess& operator=(const OwnProcess&) = delete;
+
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+// One top-level or tray window as xdotool reports it.
+struct ScreenWindow {
+    QString id;
+    QRect geometry;
+};
+
+class ProgramEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(QStringLiteral(TIDEWELL_TEST_SOURCE_DIR "/../panel/MenuBarView.qml"))) {
+            GTEST_SKIP() << "panel/MenuBarView.qml is not in the sources yet: the program has no panel to open";
+        }
+        for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                FAIL() << tool << " is missing: scripts/setup installs it";
+            }
+        }
+        server_ = std::make_unique<test::XvfbServer>(
+            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString(), "1280x800x24");
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+        display_ = QString::fromStdString(server_->display());
+
+        QProcessEnvironment x11 = QProcessEnvironment::systemEnvironment();
+        x11.insert(QStringLiteral("DISPLAY"), display_);
+        // No session bus: the icon goes to the X11 tray that this test runs.
+        x11.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        x11_ = x11;
+        trayer_ = std::make_unique<OwnProcess>(
+            QStandardPaths::findExecutable(QStringLiteral("trayer")),
+            QStringList{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                        "--transparent", "false", "--SetDockType", "true"},
+            x11_);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !xdotool({"search", "--class", "trayer"}).isEmpty(); }, kTimeoutMs))
+            << "trayer did not start";
+    }
+
+    // The program with a home and XDG folders of its own.
+    void startProgram()
+    {
+        QProcessEnvironment environment = x11_;
+        const QString home = QString::fromStdString(home_.path().string());
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + "/state");
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + "/cache");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
+        QDir().mkpath(home + "/runtime");
+        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        program_ = std::make_unique<OwnProcess>(QStringLiteral(TIDEWELL_PROGRAM), QStringList{}, environment,
+                                                home + "/stdout.txt", home + "/stderr.txt");
+    }
+
+    QString homeFile(const QString& name) const { return QString::fromStdString(home_.path().string()) + '/' + name; }
+
+    QString programOutput() const { return QString::fromStdString(test::readFile((home_ / "stdout.txt"))); }
+    QString programErrors() const { return QString::fromStdString(test::readFile((home_ / "stderr.txt"))); }
+
+    // The usage events that the program has written to its local log, in order.
+    std::vector<QJsonObject> usageEvents() const
+    {
+        std::vector<QJsonObject> events;
+        QFile log(homeFile("state/Tidewell/analytics.jsonl"));
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const QJsonDocument document = QJsonDocument::fromJson(line);
+                if (document.isObject()) {
+                    events.push_back(document.object());
+                }
+            }
+        }
+        return events;
+    }
+
+    int eventCount(const QString& name) const
+    {
+        int count = 0;
+        for (const QJsonObject& event : usageEvents()) {
+            count += event.value("event").toString() == name ? 1 : 0;
+        }
+        return count;
+    }
+
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess run;
+        run.setProcessEnvironment(x11_);
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(kTimeoutMs);
+        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    }
+
+    // The program's mapped windows.
+    std::vector<ScreenWindow> programWindows() const
+    {
+        std::vector<ScreenWindow> windows;
+        const QString ids = xdotool({"search", "--onlyvisible", "--classname", "tidewell"});
+        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
+        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+            const QString described = xdotool({"getwindowgeometry", id});
+            const auto at = position.match(described);
+            const auto extent = size.match(described);
+            if (at.hasMatch() && extent.hasMatch()) {
+                windows.push_back({id, QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
+                                             extent.captured(2).toInt())});
+            }
+        }
+        return windows;
+    }
+
+    std::optional<QRect> windowOfSize(const QSize& wanted) const
+    {
+        for (const ScreenWindow& window : programWindows()) {
+            if (window.geometry.size() == wanted) {
+                return window.geometry;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The tray icon: the program's one small window.
+    std::optional<QRect> trayIcon() const
+    {
+        for (const ScreenWindow& window : programWindows()) {
+            if (window.geometry.width() <= 64 && window.geometry.height() <= 64) {
+                return window.geometry;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void clickAt(QPoint point, int button = 1) const
+    {
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", QString::number(button)});
+    }
+
+    // The whole screen as the X server holds it.
+    QImage screenshot() const
+    {
+        QImage image;
+        int screenNumber = 0;
+        xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), &screenNumber);
+        if (xcb_connection_has_error(connection) == 0) {
+            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+            xcb_get_image_reply_t* reply = xcb_get_image_reply(
+                connection,
+                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                              screen->height_in_pixels, ~0u),
+                nullptr);
+            if (reply != nullptr && reply->depth == 24) {
+                image = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                               QImage::Format_RGB32)
+                            .copy();
+            }
+            std::free(reply);
+        }
+        xcb_disconnect(connection);
+        return image;
+    }
+
+    // A screenshot once two taken a moment apart agree, so that the panel has drawn its frame.
+    QImage settledScreenshot() const
+    {
+        QImage previous = screenshot();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QTest::qWait(100);
+            QImage current = screenshot();
+            if (current == previous) {
+                return current;
+            }
+            previous = current;
+        }
+        return previous;
+    }
+
+    std::unique_ptr<test::XvfbServer> server_;
+    QString display_;
+    QProcessEnvironment x11_;
+    std::unique_ptr<OwnProcess> trayer_;
+    test::TempDir home_;
+    std::unique_ptr<OwnProcess> program_;
+};
+
+TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideClosesThePanel)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const QString portText = QString::number(listener.serverPort());
+
+    startProgram();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return programOutput().contains("Tidewell: Popover setup complete"); },
+                                kTimeoutMs))
+        << programOutput().toStdString() << programErrors().toStdString();
+    EXPECT_TRUE(programOutput().contains("Tidewell: Status button available: true\n"));
+    EXPECT_FALSE(programErrors().contains("could not be made")) << programErrors().toStdString();
+
+    std::optional<QRect> icon;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
+    EXPECT_LT(icon->top(), 24) << "the icon sits in the tray at the top of the screen";
+
+    clickAt(icon->center());
+    std::optional<QRect> panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+        << "the panel did not open";
+    EXPECT_GT(panel->top(), icon->bottom()) << "the panel opens below the icon";
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(*panel));
+
+    // The scan found the listener: the scanner's own line about the port, and the scan's event
+    // after the panel's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("port_scan_completed") >= 1; }, kTimeoutMs));
+    EXPECT_TRUE(programOutput().contains(QStringLiteral(" on port ") + portText + '\n'))
+        << programOutput().toStdString();
+    const std::vector<QJsonObject> events = usageEvents();
+    QStringList names;
+    for (const QJsonObject& event : events) {
+        names.append(event.value("event").toString());
+    }
+    const qsizetype opened = names.indexOf("popover_opened");
+    const qsizetype scanned = names.indexOf("port_scan_completed");
+    ASSERT_GE(opened, 0);
+    EXPECT_GT(scanned, opened);
+    EXPECT_GE(events[std::size_t(scanned)].value("parameters").toObject().value("ports_found").toInt(), 1);
+
+    const QImage picture = settledScreenshot();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(screenshotPath(QStringLiteral("program-panel-open"))));
+
+    clickAt(QPoint(120, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 1; }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_EQ(eventCount("popover_closed"), 1);
+    EXPECT_TRUE(program_->isRunning());
+}
+
+}  // namespace
+}  // namespace tidewell
