@@ -7,8 +7,9 @@
 #include "app/AppDelegate.h"
 #include "panel/QuickSetup.h"
 
-// The panel's views are compiled into the program as a static QML module.
+// The panel's views and the settings sheet are compiled into the program as static QML modules.
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
 
 int main(int argc, char** argv)
 {
