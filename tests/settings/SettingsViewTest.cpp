@@ -34,6 +34,40 @@ TEST_F(SettingsSheetTest, OpeningLogsOnlyTheSheetViewAndShowsTheGeneralPage)
     EXPECT_EQ(harness.find("tabBar")->property("value").toString(), "general");
 }
 
+TEST_F(SettingsSheetTest, EachShowingThroughALoaderIsANewSheetOnTheGeneralTab)
+{
+    // As the panel's root presents it: created while its flag is set, forgotten on dismissal.
+    QQuickItem* root = harness.loadQml(R"(
+        import QtQuick
+        import Tidewell.Panel
+        import Tidewell.Settings
+        Item {
+            id: root
+            required property AppState appState
+            property bool showSettings: true
+            Loader {
+                active: root.showSettings
+                sourceComponent: SettingsView { appState: root.appState; onDismissed: root.showSettings = false }
+            }
+        }
+    )");
+    ASSERT_NE(root, nullptr);
+    QTRY_VERIFY(harness.findObject("settingsSheet") != nullptr &&
+                harness.findObject("settingsSheet")->property("opened").toBool());
+    harness.click(harness.find("tab_display"));
+    harness.click(harness.find("cancelButton"));
+    QTRY_VERIFY(harness.findObject("settingsSheet") == nullptr);
+    EXPECT_FALSE(root->property("showSettings").toBool());
+
+    harness.analytics().clear();
+    root->setProperty("showSettings", true);
+    QTRY_VERIFY(harness.findObject("settingsSheet") != nullptr &&
+                harness.findObject("settingsSheet")->property("opened").toBool());
+    EXPECT_EQ(harness.findObject("settingsSheet")->property("selectedTab").toString(), "general");
+    EXPECT_NE(harness.find("generalPage"), nullptr);
+    EXPECT_EQ(events(), pageViewEvents("settings_view"));
+}
+
 TEST_F(SettingsSheetTest, ATabChangeLogsThePageViewThenTheClickAndReplacesThePage)
 {
     openSheet();
