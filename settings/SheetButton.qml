@@ -4,11 +4,12 @@ import Tidewell.Panel
 import Tidewell.Settings
 
 // A push button of the sheet's footer: bordered, or filled with the accent colour when it is
-// the default button (the one Return presses).
+// the default button (the one Return presses); a destructive one has red text.
 Button {
     id: button
 
     property bool isDefault: false
+    property bool isDestructive: false
 
     font: TextStyle.body
     leftPadding: 16
@@ -21,7 +22,7 @@ Button {
         text: button.text
         textFormat: Text.PlainText
         font: button.font
-        color: button.isDefault ? "white" : Theme.primaryTextColor
+        color: button.isDefault ? "white" : button.isDestructive ? Theme.destructiveColor : Theme.primaryTextColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -11,8 +11,10 @@
 
 #include "panel/QuickSetup.h"
 
-// The panel's QML module is linked in statically; this makes its types known to every engine.
+// The panel's and the settings' QML modules are linked in statically; this makes their types
+// known to every engine.
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
 
 namespace tidewell::test {
 

@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Layouts
 import Tidewell.Panel
-import Tidewell.Settings
 
-// A hairline across the width of its parent.
+// A hairline across the width of its parent, or of its place in a layout.
 Rectangle {
     implicitWidth: parent ? parent.width : 0
     implicitHeight: 1
+    Layout.fillWidth: true
     color: Theme.separatorColor
 }

@@ -1,0 +1,293 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidewell.Panel
+import Tidewell.Settings
+
+// The whole panel: header, search bar, filter bar, the content (loading view, empty state or
+// the port list), footer; the settings sheet over it and the kill confirmation alert. It gets
+// the application's one state and hands it to every view below it.
+Item {
+    id: root
+    objectName: "menuBarView"
+
+    required property AppState appState
+    // View-local state.
+    property bool showSettings: false
+    property string selectedPortId: ""
+    property bool showKillConfirmation: false
+    // The port whose kill waits for confirmation: a port record from the list, or undefined.
+    property var portToKill: undefined
+
+    implicitWidth: 520
+    implicitHeight: 560
+
+    // Ends the port's process or stops its container, at once or after the alert.
+    function requestKill(port) {
+        if (!appState.showConfirmationDialogs) {
+            if (!killer.hasProcess(port))
+                return
+            killer.performKill(killer.pidOf(port), port)
+            return
+        }
+        portToKill = port
+        showKillConfirmation = true
+    }
+
+    function cancelKill() {
+        AnalyticsManager.logClick("cancel_kill_process", "kill_confirmation_dialog")
+        portToKill = undefined
+    }
+
+    function confirmKill() {
+        if (portToKill !== undefined) {
+            AnalyticsManager.logClick("confirm_kill_process", "kill_confirmation_dialog",
+                                      { "port": killer.numberOf(portToKill) })
+            if (killer.hasProcess(portToKill))
+                killer.performKill(killer.pidOf(portToKill), portToKill)
+        }
+        portToKill = undefined
+    }
+
+    KillController {
+        id: killer
+        objectName: "killController"
+        appState: root.appState
+    }
+
+    // The page view each time the panel comes on screen.
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() {
+            if (root.Window.window.visible)
+                AnalyticsManager.logPageView("menu_bar_view")
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowBackground
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 2 * Theme.spacing8
+            color: Theme.controlBackground
+
+            HeaderView {
+                id: header
+                objectName: "headerView"
+                appState: root.appState
+                x: Theme.spacing12
+                width: parent.width - 2 * Theme.spacing12
+                anchors.verticalCenter: parent.verticalCenter
+                showSettings: root.showSettings
+                onShowSettingsChanged: root.showSettings = showSettings
+            }
+        }
+
+        Divider {}
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: searchBar.implicitHeight + 2 * Theme.spacing8
+
+            SearchBarView {
+                id: searchBar
+                objectName: "searchBarView"
+                appState: root.appState
+                x: Theme.spacing12
+                width: parent.width - 2 * Theme.spacing12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Divider {}
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: filterBar.implicitHeight + 2 * Theme.spacing6
+
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.controlBackground
+                opacity: 0.5
+            }
+
+            FilterBarView {
+                id: filterBar
+                objectName: "filterBarView"
+                appState: root.appState
+                x: Theme.spacing12
+                width: parent.width - 2 * Theme.spacing12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Divider {}
+
+        // The content switch: a full scan shows the loading view, an empty list the empty
+        // state, anything else the list.
+        Item {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            readonly property string shown: root.appState.isScanning ? "loading"
+                                            : root.appState.filteredPortCount === 0 ? "empty" : "list"
+
+            LoadingView {
+                objectName: "loadingView"
+                anchors.fill: parent
+                visible: content.shown === "loading"
+            }
+
+            EmptyStateView {
+                objectName: "emptyStateView"
+                appState: root.appState
+                anchors.fill: parent
+                visible: content.shown === "empty"
+            }
+
+            ProcessListView {
+                objectName: "processListView"
+                appState: root.appState
+                anchors.fill: parent
+                visible: content.shown === "list"
+                ports: root.appState.filteredPorts
+                selectedPortId: root.selectedPortId
+                onSelectedPortIdChanged: root.selectedPortId = selectedPortId
+                onKillRequested: (port) => root.requestKill(port)
+            }
+        }
+
+        Divider {}
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: footer.implicitHeight + 2 * Theme.spacing6
+            color: Theme.controlBackground
+
+            FooterView {
+                id: footer
+                objectName: "footerView"
+                appState: root.appState
+                x: Theme.spacing12
+                width: parent.width - 2 * Theme.spacing12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    // A new sheet, starting on its first tab, each time the settings are opened.
+    Loader {
+        id: settingsSheet
+        active: root.showSettings
+        sourceComponent: SettingsView {
+            objectName: "settingsView"
+            appState: root.appState
+            onDismissed: root.showSettings = false
+        }
+    }
+
+    // The kill confirmation: Cancel (also Escape) or the destructive action.
+    Popup {
+        id: killAlert
+        objectName: "killConfirmation"
+
+        // Set by the button that answered, so that a close by Escape counts as Cancel.
+        property bool answered: false
+
+        function answer(confirmed) {
+            answered = true
+            if (confirmed)
+                root.confirmKill()
+            else
+                root.cancelKill()
+            close()
+        }
+
+        visible: root.showKillConfirmation
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape
+        anchors.centerIn: Overlay.overlay
+        width: 340
+        padding: 20
+        onOpened: answered = false
+        onClosed: {
+            if (!answered)
+                root.cancelKill()
+            root.showKillConfirmation = false
+        }
+
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
+        }
+
+        enter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        }
+        exit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing.type: Easing.InCubic }
+        }
+
+        background: Rectangle {
+            radius: 10
+            color: Theme.windowBackground
+            border.width: 1
+            border.color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.16)
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 10
+
+            Text {
+                objectName: "killConfirmationTitle"
+                Layout.fillWidth: true
+                text: "Confirm Process Termination"
+                textFormat: Text.PlainText
+                font: Theme.titleFont
+                color: Theme.primaryTextColor
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                objectName: "killConfirmationMessage"
+                Layout.fillWidth: true
+                text: killer.confirmationMessage(root.portToKill)
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Theme.primaryTextColor
+                wrapMode: Text.Wrap
+                visible: text.length > 0
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 8
+
+                Item { Layout.fillWidth: true }
+
+                SheetButton {
+                    objectName: "cancelKillButton"
+                    text: "Cancel"
+                    onClicked: killAlert.answer(false)
+                }
+
+                SheetButton {
+                    objectName: "confirmKillButton"
+                    text: killer.confirmButtonLabel(root.portToKill)
+                    isDestructive: true
+                    onClicked: killAlert.answer(true)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "panel/KillController.h"
+#include "support/QuickHarness.h"
+
+using namespace tidewell;
+using namespace tidewell::test;
+
+namespace {
+
+// A `sleep` child of the test that a kill may end; the process is ended and collected by its
+// owner when the test is over, whatever happened to it.
+class Child {
+public:
+    Child()
+    {
+        process_.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        process_.waitForStarted();
+    }
+    ~Child()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+    bool hasEnded() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(0); }
+
+private:
+    QProcess process_;
+};
+
+DockerInfo container()
+{
+    DockerInfo docker;
+    docker.containerID = "3f2a9c1b7d4e";
+    docker.containerName = "web-db";
+    docker.imageName = "postgres:16";
+    return docker;
+}
+
+QStringList clickButtons(const RecordingAnalyticsClient& analytics)
+{
+    QStringList names;
+    for (const RecordedEvent& event : analytics.events) {
+        if (event.name == QStringLiteral("click") && event.parameters) {
+            names.append(event.parameters->value(QStringLiteral("button_name")).toString());
+        }
+    }
+    return names;
+}
+
+// The panel with a listed port, ready for a kill request.
+class MenuBarViewTest : public ::testing::Test {
+protected:
+    QQuickItem* showPanel(std::vector<Port> ports)
+    {
+        harness_.scanner().returns(ports);
+        harness_.appState().scanPorts();
+        EXPECT_TRUE(QuickHarness::waitFor([&] { return harness_.appState().filteredPortCount() == int(ports.size()); }));
+        return harness_.load(QStringLiteral("MenuBarView"));
+    }
+
+    void requestKill(const Port& port)
+    {
+        QMetaObject::invokeMethod(harness_.view(), "requestKill", Q_ARG(QVariant, QVariant::fromValue(port)));
+        QTest::qWait(0);
+    }
+
+    QuickHarness harness_;
+};
+
+}  // namespace
+
+TEST_F(MenuBarViewTest, LoadingViewHidesTheListDuringAFullScanAndFiltersThatLeaveNothingShowTheEmptyState)
+{
+    QQuickItem* panel = showPanel({port(3000, process(10, "node")), port(22, process(11, "sshd", true))});
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* loading = harness_.find(QStringLiteral("loadingView"));
+    QQuickItem* empty = harness_.find(QStringLiteral("emptyStateView"));
+    QQuickItem* list = harness_.find(QStringLiteral("processListView"));
+    ASSERT_TRUE(loading && empty && list);
+    EXPECT_TRUE(list->isVisible());
+
+    {
+        HeldScan scan(harness_.scanner(), {port(3000, process(10, "node"))});
+        harness_.appState().scanPorts();
+        EXPECT_TRUE(QuickHarness::waitFor([&] { return loading->isVisible(); }));
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_FALSE(empty->isVisible());
+    }
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return list->isVisible(); }));
+
+    harness_.appState().setShowOnlyFavorites(true);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
+{
+    enum class Owner { process, container, none };
+    struct Case {
+        const char* label;
+        bool confirm;
+        Owner owner;
+        bool pressConfirm;  // with the alert: the destructive button, else "Cancel"
+        QString button;     // the alert's destructive label, empty without an alert
+        QString message;
+        QStringList clicks;
+        bool ends;          // the process or container is ended, and a full scan follows
+    };
+    const Case cases[] = {
+        {"at once, process", false, Owner::process, false, {}, {}, {}, true},
+        {"at once, container", false, Owner::container, false, {}, {}, {}, true},
+        {"at once, no process", false, Owner::none, false, {}, {}, {}, false},
+        {"alert, process", true, Owner::process, true, "Kill Process",
+         "Are you sure you want to terminate sleep (PID: %1) on port 3000?", {"confirm_kill_process"}, true},
+        {"alert, container", true, Owner::container, true, "Stop Container",
+         "Are you sure you want to stop the Docker container 'web-db' (ID: 3f2a9c1b7d4e) on port 3000?",
+         {"confirm_kill_process"}, true},
+        {"alert, no process", true, Owner::none, true, "Kill Process",
+         "Are you sure you want to terminate Unknown (PID: 0) on port 3000?", {"confirm_kill_process"}, false},
+        {"alert, cancelled", true, Owner::process, false, "Kill Process",
+         "Are you sure you want to terminate sleep (PID: %1) on port 3000?", {"cancel_kill_process"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeTools tools;
+        // The fake docker logs its arguments; `docker ps` finds nothing, so a stop succeeds.
+        tools.add("docker", "echo \"$*\" >> '" + tools.file("docker.log").string() + "'\n");
+        QuickHarness harness;
+        Child child;
+        Port target = port(3000);
+        if (c.owner == Owner::process) {
+            target.processInfo = process(child.pid(), "sleep");
+        } else if (c.owner == Owner::container) {
+            target.processInfo = process(child.pid(), "docker-proxy", false, container());
+        }
+        harness.appState().setShowConfirmationDialogs(c.confirm);
+        harness.scanner().returns({target});
+        harness.appState().scanPorts();
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 1; }));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        ASSERT_NE(panel, nullptr);
+        auto* killer = qobject_cast<KillController*>(harness.findObject(QStringLiteral("killController")));
+        ASSERT_NE(killer, nullptr);
+        QSignalSpy finished(killer, &KillController::killFinished);
+        const int scansBefore = harness.scanner().calls();
+        harness.scanner().returns({});
+        harness.analytics().clear();
+
+        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QVariant::fromValue(target)));
+        QTest::qWait(0);
+
+        QQuickItem* alert = harness.find(QStringLiteral("killConfirmationMessage"));
+        if (c.confirm) {
+            QQuickItem* confirm = harness.find(QStringLiteral("confirmKillButton"));
+            QQuickItem* cancel = harness.find(QStringLiteral("cancelKillButton"));
+            QObject* popup = harness.findObject(QStringLiteral("killConfirmation"));
+            ASSERT_TRUE(alert && confirm && cancel && popup);
+            // Clicks count once the alert has finished opening.
+            ASSERT_TRUE(QuickHarness::waitFor([&] { return popup->property("opened").toBool(); }));
+            EXPECT_EQ(confirm->property("text").toString(), c.button);
+            EXPECT_EQ(alert->property("text").toString(),
+                      c.message.contains(QStringLiteral("%1")) ? c.message.arg(child.pid()) : c.message);
+            harness.click(c.pressConfirm ? confirm : cancel);
+            EXPECT_TRUE(QuickHarness::waitFor([&] { return !confirm->isVisible(); }));
+        }
+        EXPECT_EQ(clickButtons(harness.analytics()), c.clicks);
+        if (c.clicks.contains(QStringLiteral("confirm_kill_process"))) {
+            EXPECT_EQ(harness.analytics().events.front().parameters->value(QStringLiteral("port")), QVariant(qint64(3000)));
+        }
+        // No page view comes from the alert.
+        EXPECT_FALSE(harness.analytics().eventNames().contains(QStringLiteral("page_view")));
+
+        if (c.ends) {
+            ASSERT_TRUE(finished.wait(10000));
+            EXPECT_EQ(finished.front().front().toBool(), true);
+            if (c.owner == Owner::container) {
+                EXPECT_NE(readFile(tools.file("docker.log")).find("stop 3f2a9c1b7d4e"), std::string::npos);
+                EXPECT_FALSE(child.hasEnded());
+            } else {
+                EXPECT_TRUE(QuickHarness::waitFor([&] { return child.hasEnded(); }));
+            }
+            // The full scan after the kill.
+            EXPECT_TRUE(QuickHarness::waitFor([&] { return harness.scanner().calls() == scansBefore + 1; }));
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(finished.count(), 0);
+            EXPECT_FALSE(child.hasEnded());
+            EXPECT_EQ(readFile(tools.file("docker.log")), "");
+            EXPECT_EQ(harness.scanner().calls(), scansBefore);
+        }
+    }
+}
+
+TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndChangesNothingElse)
+{
+    // A process that has ended and been collected: `kill` finds no such process.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    gone.waitForFinished();
+    Port target = port(3000, process(static_cast<std::int32_t>(gone.processId()), "ghost"));
+    harness_.appState().setShowConfirmationDialogs(false);
+    QQuickItem* panel = showPanel({target});
+    ASSERT_NE(panel, nullptr);
+    auto* killer = qobject_cast<KillController*>(harness_.findObject(QStringLiteral("killController")));
+    ASSERT_NE(killer, nullptr);
+    QSignalSpy finished(killer, &KillController::killFinished);
+    const int scans = harness_.scanner().calls();
+
+    CapturedOutput output;
+    requestKill(target);
+    const bool ended = finished.count() > 0 || finished.wait(10000);
+    const std::vector<std::string> lines = output.finishLines();
+    ASSERT_TRUE(ended) << testing::PrintToString(lines);
+
+    EXPECT_FALSE(finished.front().front().toBool());
+    std::vector<std::string> failures;
+    for (const std::string& line : lines) {
+        if (line.rfind("Failed to kill process: ", 0) == 0) {
+            failures.push_back(line);
+        }
+    }
+    EXPECT_EQ(failures.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(harness_.scanner().calls(), scans);
+    EXPECT_EQ(harness_.appState().filteredPortCount(), 1);
+    EXPECT_FALSE(harness_.appState().isScanning());
+}
+
+TEST_F(MenuBarViewTest, LogsItsPageViewEachTimeThePanelComesOnScreen)
+{
+    QQuickItem* panel = showPanel({port(3000, process(10, "node"))});
+    ASSERT_NE(panel, nullptr);
+    const auto pageViews = [&] {
+        int count = 0;
+        for (const RecordedEvent& event : harness_.analytics().events) {
+            count += event.name == QStringLiteral("page_view") && event.parameters &&
+                             event.parameters->value(QStringLiteral("page_name")) == QStringLiteral("menu_bar_view")
+                         ? 1
+                         : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(pageViews(), 1);
+    harness_.window().hide();
+    harness_.window().show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&harness_.window()));
+    EXPECT_EQ(pageViews(), 2);
+}
+
+TEST(MenuBarViewPictures, PanelListEmptyStateAlertAndSettingsInLightAndDark)
+{
+    DockerInfo redis;
+    redis.containerID = "9c1e0f3a7b21";
+    redis.containerName = "cache-redis";
+    redis.imageName = "redis:7-alpine";
+    DockerInfo postgres = container();
+    const std::vector<Port> ports = {
+        port(3000, process(48211, "node")),
+        port(5173, process(48302, "node")),
+        port(8000, process(51877, "python3")),
+        port(8080, process(1422, "java")),
+        port(5432, process(2231, "docker-proxy", false, postgres)),
+        port(6379, process(2250, "docker-proxy", false, redis)),
+        port(9000, process(6021, "php-fpm")),
+        port(22, process(911, "sshd", true)),
+        port(631, process(1004, "cupsd", true)),
+        port(1716, process(3310, "kdeconnectd")),
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QuickHarness harness;
+        harness.setDark(dark);
+        harness.appState().setFavorites({3000, 5432});
+        harness.scanner().returns(ports);
+        harness.appState().scanPorts();
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 10; }));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        ASSERT_NE(panel, nullptr);
+        panel->setProperty("selectedPortId", QStringLiteral("8000-127.0.0.1"));
+        QTest::qWait(400);  // let the rows' entry transitions finish before the picture
+        EXPECT_TRUE(harness.save(QStringLiteral("panel") + suffix));
+
+        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QVariant::fromValue(ports[4])));
+        QTest::qWait(300);
+        EXPECT_TRUE(harness.save(QStringLiteral("panel-alert") + suffix));
+        harness.click(harness.find(QStringLiteral("cancelKillButton")));
+        QTest::qWait(300);
+        EXPECT_FALSE(panel->property("showKillConfirmation").toBool());
+
+        panel->setProperty("showSettings", true);
+        QTest::qWait(400);
+        EXPECT_TRUE(harness.save(QStringLiteral("panel-settings") + suffix));
+        panel->setProperty("showSettings", false);
+        QTest::qWait(300);
+
+        harness.appState().setSearchText(QStringLiteral("no-such-thing"));
+        QTest::qWait(300);
+        EXPECT_TRUE(harness.save(QStringLiteral("panel-empty") + suffix));
+    }
+}
