@@ -1,11 +1,14 @@
 #include "services/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -105,9 +108,23 @@ void check(int rc, const char* what)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// The wait for poll() until the deadline: -1 without one, 0 once it has passed.
+int pollTimeout(const Deadline& deadline)
+{
+    if (!deadline) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
 // Reads both pipes to their end, whichever has data first, so that a child writing much to
-// one stream is never blocked while we wait on the other.
-void drain(Fd& out, Fd& err, std::string& outText, std::string& errText)
+// one stream is never blocked while we wait on the other. False when the deadline passed
+// before both had ended.
+bool drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const Deadline& deadline)
 {
     char buffer[65536];
     Fd* fds[2] = {&out, &err};
@@ -124,13 +141,17 @@ void drain(Fd& out, Fd& err, std::string& outText, std::string& errText)
             }
         }
         if (count == 0) {
-            return;
+            return true;
         }
-        if (::poll(polls, count, -1) < 0) {
+        const int ready = ::poll(polls, count, pollTimeout(deadline));
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             throwErrno(errno, "poll");
+        }
+        if (ready == 0) {
+            return false;
         }
         for (nfds_t k = 0; k < count; ++k) {
             if (polls[k].revents == 0) {
@@ -149,6 +170,31 @@ void drain(Fd& out, Fd& err, std::string& outText, std::string& errText)
     }
 }
 
+// Waits until the child has exited or the deadline has passed; false when the deadline came
+// first. Without a deadline, or where the kernel has no process descriptors, it does not wait:
+// the caller's waitpid() then waits as long as the child runs.
+bool awaitExit(pid_t pid, const Deadline& deadline)
+{
+    if (!deadline) {
+        return true;
+    }
+    // Through syscall(): the header of glibc 2.36 declares pidfd_open() without C linkage.
+    const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (process.get() < 0) {
+        return true;
+    }
+    for (;;) {
+        pollfd poll{process.get(), POLLIN, 0};
+        const int ready = ::poll(&poll, 1, pollTimeout(deadline));
+        if (ready >= 0) {
+            return ready > 0;
+        }
+        if (errno != EINTR) {
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
 bool ChildProcess::Result::succeeded() const
@@ -156,8 +202,11 @@ bool ChildProcess::Result::succeeded() const
     return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
 }
 
-ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv)
+ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv,
+                                       std::optional<std::chrono::milliseconds> timeLimit)
 {
+    const Deadline deadline = timeLimit ? Deadline(Clock::now() + *timeLimit) : std::nullopt;
+
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& arg : argv) {
@@ -175,7 +224,8 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     check(::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3), "addclosefrom_np");
 
     // The child starts with no blocked signals and SIGPIPE at its default, whatever the
-    // calling thread has set up for itself.
+    // calling thread has set up for itself, and in a process group of its own (whose ID is its
+    // PID), which takes in whatever it starts, so that a time limit can end them all.
     SpawnAttributes attributes;
     sigset_t none;
     sigset_t pipeSignal;
@@ -184,7 +234,9 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     sigaddset(&pipeSignal, SIGPIPE);
     check(::posix_spawnattr_setsigmask(attributes.get(), &none), "posix_spawnattr_setsigmask");
     check(::posix_spawnattr_setsigdefault(attributes.get(), &pipeSignal), "posix_spawnattr_setsigdefault");
-    check(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+    check(::posix_spawnattr_setpgroup(attributes.get(), 0), "posix_spawnattr_setpgroup");
+    check(::posix_spawnattr_setflags(attributes.get(),
+                                     POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP),
           "posix_spawnattr_setflags");
 
     pid_t pid = -1;
@@ -201,7 +253,15 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     Result result;
     std::exception_ptr drainFailure;
     try {
-        drain(outRead, errRead, result.standardOutput, result.standardError);
+        const bool ended = drain(outRead, errRead, result.standardOutput, result.standardError, deadline) &&
+                           awaitExit(pid, deadline);
+        if (!ended) {
+            // The group's ID stays ours while its leader is unreaped, so this reaches no one
+            // else. Whatever of the group still holds the pipes is ended with it, but we do not
+            // wait for pipes that something outside the group may hold.
+            ::kill(-pid, SIGKILL);
+            result.timedOut = true;
+        }
     } catch (...) {
         drainFailure = std::current_exception();
     }

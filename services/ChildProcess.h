@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,16 @@ namespace tidewell {
 // Starts one program as a child process with fresh pipes for its standard output and
 // standard error, drains both to their end and reaps it. Standard input, environment and
 // working directory are inherited; no other descriptor of this process reaches the child.
-// Stateless and safe to call from many threads at once.
+// The child leads a process group of its own, so that it and everything it starts can be
+// ended together. Stateless and safe to call from many threads at once.
 class ChildProcess {
 public:
     struct Result {
         // The raw status from waitpid(): WIFEXITED/WEXITSTATUS/WIFSIGNALED apply.
         int waitStatus = 0;
+        // True when the time limit passed first: the process group was then killed, and the
+        // output holds what had come until then.
+        bool timedOut = false;
         std::string standardOutput;
         std::string standardError;
 
@@ -24,9 +30,12 @@ public:
     ChildProcess() = delete;
 
     // Runs `program` (an absolute path, not searched on PATH) with `argv` as its whole
-    // argument vector, argv[0] included. Throws std::system_error when the child cannot be
-    // started (pipes, spawn or exec failed) or cannot be waited for.
-    static Result run(const std::string& program, const std::vector<std::string>& argv);
+    // argument vector, argv[0] included. With a `timeLimit`, a child whose output has not
+    // ended and who has not exited when it passes is ended with SIGKILL to its whole process
+    // group. Throws std::system_error when the child cannot be started (pipes, spawn or exec
+    // failed) or cannot be waited for.
+    static Result run(const std::string& program, const std::vector<std::string>& argv,
+                      std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 };
 
 }  // namespace tidewell

@@ -71,6 +71,27 @@ std::string decodedText(std::string bytes)
     return bytes;
 }
 
+// "60 s" for whole seconds, else "300 ms".
+std::string durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0) {
+        return std::to_string(duration.count() / 1000) + " s";
+    }
+    return std::to_string(duration.count()) + " ms";
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const auto& word : words) {
+        if (!line.empty()) {
+            line += ' ';
+        }
+        line += word;
+    }
+    return line;
+}
+
 }  // namespace
 
 SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std::optional<int> exitStatus)
@@ -122,7 +143,8 @@ const char* SystemCommand::CommandError::what() const noexcept
     return what_.c_str();
 }
 
-std::string SystemCommand::execute(const std::string& command, const std::vector<std::string>& arguments)
+std::string SystemCommand::execute(const std::string& command, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds timeLimit)
 {
     std::vector<std::string> argv;
     std::string program;
@@ -145,9 +167,14 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
 
     ChildProcess::Result result;
     try {
-        result = ChildProcess::run(program, argv);
+        result = ChildProcess::run(program, argv, timeLimit);
     } catch (const std::system_error& error) {
         throw CommandError::executionFailed(error.code().message());
+    }
+    if (result.timedOut) {
+        // The command as written: the script, or the shell with its arguments.
+        const std::string line = program == command ? joined(argv) : argv.back();
+        throw CommandError::executionFailed("timed out after " + durationText(timeLimit) + ": " + line);
     }
 
     if (result.succeeded()) {

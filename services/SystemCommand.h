@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -45,10 +46,17 @@ public:
 
     SystemCommand() = delete;
 
+    // How long a command may take unless told otherwise: well beyond the ten seconds that
+    // `docker stop` gives a container before it kills it.
+    static constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::seconds(60);
+
     // Runs `command` (directly when it is "/bin/sh" or "/bin/bash", otherwise as the script
     // of `/bin/bash -c`, arguments joined by single spaces) and returns its whole standard
-    // output when it ends with status 0; throws CommandError otherwise.
-    static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {});
+    // output when it ends with status 0; throws CommandError otherwise. A command that has not
+    // ended within `timeLimit` is killed with everything it started and fails with
+    // executionFailed("timed out after 60 s: <command line>").
+    static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {},
+                               std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
     // The pieces between line feeds, empty pieces dropped, nothing trimmed.
     static std::vector<std::string> splitLines(std::string_view text);

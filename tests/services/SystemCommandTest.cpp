@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,10 +23,11 @@ using CommandError = SystemCommand::CommandError;
 using Case = CommandError::Case;
 
 // Runs the command and returns the error it throws; fails the test when it succeeds.
-CommandError errorOf(const std::string& command, const std::vector<std::string>& arguments = {})
+CommandError errorOf(const std::string& command, const std::vector<std::string>& arguments = {},
+                     std::chrono::milliseconds timeLimit = SystemCommand::defaultTimeLimit)
 {
     try {
-        const std::string output = SystemCommand::execute(command, arguments);
+        const std::string output = SystemCommand::execute(command, arguments, timeLimit);
         ADD_FAILURE() << command << " succeeded with: " << output;
     } catch (const CommandError& error) {
         return error;
@@ -231,6 +233,44 @@ TEST(SystemCommandRun, ManyThreadsAtOnce)
     for (const auto& problem : problems) {
         EXPECT_EQ(problem, "");
     }
+}
+
+// Whether the process runs: it exists and is no zombie waiting for its parent.
+bool isRunning(pid_t pid)
+{
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+}
+
+TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
+{
+    using namespace std::chrono_literals;
+    test::TempDir dir;
+    const std::string pidFile = (dir / "pid").string();
+    // Each leaves a `sleep` behind, in its process group, whose PID it writes down.
+    const std::pair<std::string, std::string> cases[] = {
+        {"the shell waits for it", "sleep 100 & echo $! > " + pidFile + "; wait"},
+        {"the shell has ended, the sleep holds its output", "sleep 100 & echo $! > " + pidFile},
+        {"the output is closed, the shell waits", "exec >&- 2>&-; sleep 100 & echo $! > " + pidFile + "; wait"},
+    };
+    for (const auto& [title, script] : cases) {
+        SCOPED_TRACE(title);
+        const CommandError error = errorOf(script, {}, 300ms);
+        EXPECT_EQ(error.errorCase(), Case::executionFailed);
+        EXPECT_EQ(error.text(), "timed out after 300 ms: " + script);
+        EXPECT_EQ(error.description(), error.text());
+        EXPECT_EQ(error.exitStatus(), std::nullopt);
+
+        const pid_t sleeper = std::stoi("0" + test::readFile(pidFile));
+        ASSERT_GT(sleeper, 0);
+        for (int i = 0; i < 500 && isRunning(sleeper); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(isRunning(sleeper));
+    }
+    // Whole seconds read as seconds; the directly run shells name their arguments.
+    EXPECT_EQ(errorOf("/bin/sh", {"-c", "sleep 100"}, 1s).text(), "timed out after 1 s: /bin/sh -c sleep 100");
 }
 
 TEST(SystemCommandSplitLines, CutsAtLineFeedsAndDropsEmptyPieces)
