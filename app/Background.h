@@ -15,7 +15,7 @@
 
 namespace tidewell {
 
-// Runs blocking work on Qt's global thread pool and hands its outcome to a context object's
+// Runs blocking work on a thread pool of its own and hands its outcome to a context object's
 // thread (the GUI thread for the application's objects):
 //
 //     Background::run(this, [scanner] { return scanner(); },
@@ -33,6 +33,13 @@ class Background {
 public:
     Background() = delete;
 
+    // The pool that runs the work, apart from Qt's global one. The work mostly waits on
+    // commands, which may take up to their time limit, so the pool is sized for waiting rather
+    // than for the cores (16 threads, also on a two-core machine): a hung command never holds
+    // up a scan or a kill. The application waits for running work when it quits; work not yet
+    // started is dropped then.
+    static QThreadPool& pool();
+
     template <typename Work, typename OnResult, typename OnError>
     static void run(QObject* context, Work&& work, OnResult&& onResult, OnError&& onError)
     {
@@ -45,7 +52,7 @@ public:
         // The worker never sees the context, only the relay, which outlives the work. Its
         // exceptions travel as values, so any type arrives intact rather than wrapped by
         // QtConcurrent.
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), [work = std::forward<Work>(work), relay]() mutable {
+        (void)QtConcurrent::run(&pool(), [work = std::forward<Work>(work), relay]() mutable {
             typename Delivery::Outcome outcome;
             try {
                 if constexpr (std::is_void_v<Result>) {

@@ -94,6 +94,35 @@ TEST(Background, DeliversWhatTheWorkThrew)
     EXPECT_EQ(message, "no such port");
 }
 
+TEST(Background, WaitingWorkNeverStarvesTheRestAlsoOnTwoCores)
+{
+    // Qt's global pool as a two-core machine sizes it, taken up by work that waits: the
+    // background work runs on a pool of its own.
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int globalSize = global->maxThreadCount();
+    global->setMaxThreadCount(2);
+    auto release = std::make_shared<std::latch>(1);
+    for (int i = 0; i < 2; ++i) {
+        global->start([release] { release->wait(); });
+    }
+    // Its own pool is sized for waiting, not for cores: more hung commands than such a
+    // machine has cores leave room for the next scan.
+    QObject context;
+    int waitersDone = 0;
+    for (int i = 0; i < 8; ++i) {
+        Background::run(
+            &context, [release] { release->wait(); }, [&] { ++waitersDone; }, [](const std::exception_ptr&) {});
+    }
+    bool done = false;
+    Background::run(&context, [] { return 1; }, [&](int) { done = true; }, [](const std::exception_ptr&) {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+
+    release->count_down();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitersDone == 8; }));
+    global->waitForDone();
+    global->setMaxThreadCount(globalSize);
+}
+
 TEST(Background, DropsTheOutcomeWhenTheContextIsGone)
 {
     auto context = std::make_unique<QObject>();
@@ -111,7 +140,7 @@ TEST(Background, DropsTheOutcomeWhenTheContextIsGone)
     context.reset();
     release->count_down();
     // The work has ended and its outcome is queued; hand out everything that is queued.
-    QThreadPool::globalInstance()->waitForDone();
+    Background::pool().waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(delivered);
