@@ -93,6 +93,10 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString(), "1280x800x24");
         ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
         display_ = QString::fromStdString(server_->display());
+        // The server ends when its last client goes; this connection, held for the whole test,
+        // keeps it up between the short-lived xdotool runs.
+        connection_ = xcb_connect(server_->display().c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection_), 0);
 
         QProcessEnvironment x11 = QProcessEnvironment::systemEnvironment();
         x11.insert(QStringLiteral("DISPLAY"), display_);
@@ -215,23 +219,18 @@ protected:
     QImage screenshot() const
     {
         QImage image;
-        int screenNumber = 0;
-        xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), &screenNumber);
-        if (xcb_connection_has_error(connection) == 0) {
-            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-            xcb_get_image_reply_t* reply = xcb_get_image_reply(
-                connection,
-                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
-                              screen->height_in_pixels, ~0u),
-                nullptr);
-            if (reply != nullptr && reply->depth == 24) {
-                image = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
-                               QImage::Format_RGB32)
-                            .copy();
-            }
-            std::free(reply);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                          screen->height_in_pixels, ~0u),
+            nullptr);
+        if (reply != nullptr && reply->depth == 24) {
+            image = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                           QImage::Format_RGB32)
+                        .copy();
         }
-        xcb_disconnect(connection);
+        std::free(reply);
         return image;
     }
 
@@ -250,7 +249,17 @@ protected:
         return previous;
     }
 
+    void TearDown() override
+    {
+        program_.reset();
+        trayer_.reset();
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+        }
+    }
+
     std::unique_ptr<test::XvfbServer> server_;
+    xcb_connection_t* connection_ = nullptr;
     QString display_;
     QProcessEnvironment x11_;
     std::unique_ptr<OwnProcess> trayer_;
