@@ -25,8 +25,10 @@ struct SymbolGlyph {
     char32_t codepoint;
 };
 
-// The glyph chosen for each symbol name: the one that says the same thing to the reader.
-// Codepoints are those of Material Design Icons 7.4.47, the version the build pins.
+// The glyph chosen for each symbol name: the one that says the same thing to the reader. A
+// name ending in ".fill" takes a filled glyph, and the same name without it the outline form
+// of that glyph where the font has both ("x" and "x-outline"). Codepoints are those of
+// Material Design Icons 7.4.47, the version the build pins.
 const std::vector<SymbolGlyph>& glyphTable()
 {
     static const std::vector<SymbolGlyph> table = {
@@ -48,15 +50,15 @@ const std::vector<SymbolGlyph>& glyphTable()
         {u"server.rack"_s, u"server"_s, 0xF048B},
         {u"cylinder.split.1x2"_s, u"database-outline"_s, 0xF1632},
         {u"cylinder.split.1x2.fill"_s, u"database"_s, 0xF01BC},
-        {u"cylinder"_s, u"cylinder"_s, 0xF194E},
+        {u"cylinder"_s, u"database-outline"_s, 0xF1632},
         {u"cylinder.fill"_s, u"database"_s, 0xF01BC},
         {u"envelope.badge"_s, u"email-mark-as-unread"_s, 0xF0B92},
-        {u"memorychip"_s, u"chip"_s, 0xF061A},
-        {u"memorychip.fill"_s, u"memory"_s, 0xF035B},
+        {u"memorychip"_s, u"memory"_s, 0xF035B},
+        {u"memorychip.fill"_s, u"chip"_s, 0xF061A},
         {u"arrow.triangle.2.circlepath"_s, u"sync"_s, 0xF04E6},
         {u"ellipsis.circle"_s, u"dots-horizontal-circle-outline"_s, 0xF0B8D},
-        {u"shippingbox"_s, u"package-variant-closed"_s, 0xF03D7},
-        {u"shippingbox.fill"_s, u"package-variant-closed"_s, 0xF03D7},
+        {u"shippingbox"_s, u"cube-outline"_s, 0xF01A7},
+        {u"shippingbox.fill"_s, u"cube"_s, 0xF01A6},
         {u"doc.on.doc"_s, u"content-copy"_s, 0xF018F},
         {u"app.dashed"_s, u"select"_s, 0xF0485},
         {u"number.square"_s, u"pound-box-outline"_s, 0xF117F},
@@ -85,7 +87,7 @@ const std::vector<SymbolGlyph>& glyphTable()
         {u"bird.fill"_s, u"bird"_s, 0xF15C6},
         {u"cube.box.fill"_s, u"package"_s, 0xF03D3},
         {u"circle.grid.cross.fill"_s, u"dots-circle"_s, 0xF1978},
-        {u"cube.transparent.fill"_s, u"cube-outline"_s, 0xF01A7},
+        {u"cube.transparent.fill"_s, u"cube"_s, 0xF01A6},
         {u"bolt.fill"_s, u"lightning-bolt"_s, 0xF140B},
         {u"arrow.right.square.fill"_s, u"arrow-right-box"_s, 0xF06C2},
         {u"triangle.fill"_s, u"triangle"_s, 0xF0536},

@@ -103,6 +103,63 @@ TEST(Symbols, EveryUsedNameHasAGlyphOfThePinnedFont)
     EXPECT_EQ(QSet<QString>(used.begin(), used.end()), QSet<QString>(known.begin(), known.end()));
 }
 
+TEST(Symbols, FilledNamesDrawFilledGlyphsAndTheirPlainNamesOutlines)
+{
+    // The icon font names its two forms of a glyph "x" (filled) and "x-outline".
+    const QHash<QString, char32_t> pinned = pinnedGlyphMap();
+    ASSERT_GT(pinned.size(), 7000) << "the installed icon font's map could not be read";
+    const QString outline = u"-outline"_s;
+    const QString fill = u".fill"_s;
+
+    for (const QString& name : Symbols::names()) {
+        if (!name.endsWith(fill)) {
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
+        const QString glyph = Symbols::glyphName(name);
+        EXPECT_FALSE(glyph.endsWith(outline) && pinned.contains(glyph.chopped(outline.size())))
+            << glyph.toStdString() << " is the outline form";
+        // The name without ".fill" draws the same glyph's outline form, where the font has both.
+        const QString plain = name.chopped(fill.size());
+        if (!Symbols::contains(plain)) {
+            continue;
+        }
+        const QString plainGlyph = Symbols::glyphName(plain);
+        EXPECT_NE(plainGlyph, glyph) << "both draw " << glyph.toStdString();
+        if (pinned.contains(glyph + outline)) {
+            EXPECT_EQ(plainGlyph.toStdString(), (glyph + outline).toStdString());
+        }
+        EXPECT_FALSE(pinned.contains(plainGlyph + outline))
+            << plain.toStdString() << " draws " << plainGlyph.toStdString() << ", the filled form";
+    }
+}
+
+TEST(Symbols, FilledGlyphOfAPairCarriesMoreInk)
+{
+    // Where the font's names do not tell the forms apart, the filled one covers more of its box.
+    // The font has no outline flame: plain "flame" draws the flame cut out of a disc, which
+    // covers more, so that pair is left out.
+    const auto ink = [](const QString& name) {
+        const QImage image = Symbols::image(name, 64, Qt::black);
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                sum += qAlpha(image.pixel(x, y));
+            }
+        }
+        return sum;
+    };
+    for (const QString& name : Symbols::names()) {
+        const QString plain = name.chopped(5);
+        if (!name.endsWith(u".fill"_s) || !Symbols::contains(plain) || plain == u"flame"_s) {
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GT(ink(name), ink(plain)) << Symbols::glyphName(name).toStdString() << " against "
+                                         << Symbols::glyphName(plain).toStdString();
+    }
+}
+
 TEST(Symbols, UnknownNameDrawsNothing)
 {
     EXPECT_FALSE(Symbols::contains(u"no.such.symbol"_s));
