@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsManager.h"
 #include "platform/Bundle.h"
+#include "services/Text.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -13,8 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,44 +28,12 @@ constexpr int kRequestTimeoutMs = 60'000;
 // The largest answer read; ample for three version texts. A longer one fails the check.
 constexpr qint64 kAnswerLimit = 64 * 1024;
 
-// A whole number in base 10: an optional single sign, then one or more ASCII digits, within
-// the range of qint64.
-std::optional<qint64> versionNumber(QStringView piece)
-{
-    bool negative = false;
-    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-')) {
-        negative = piece.front() == u'-';
-        piece = piece.mid(1);
-    }
-    if (piece.isEmpty()) {
-        return std::nullopt;
-    }
-    // Accumulated as a negative number, so that the lowest qint64 fits too.
-    qint64 value = 0;
-    for (const QChar c : piece) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        const int digit = c.unicode() - u'0';
-        if (value < (std::numeric_limits<qint64>::min() + digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<qint64>::min()) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
-}
-
+// The pieces between dots that are whole numbers (text::parseInt64), in order.
 std::vector<qint64> versionNumbers(const QString& version)
 {
     std::vector<qint64> numbers;
     for (const QStringView piece : QStringView(version).split(u'.', Qt::SkipEmptyParts)) {
-        if (const auto number = versionNumber(piece)) {
+        if (const auto number = text::parseInt64(piece.toUtf8().toStdString())) {
             numbers.push_back(*number);
         }
     }
