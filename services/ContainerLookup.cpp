@@ -19,13 +19,6 @@ using text::trimmed;
 
 const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
 
-// Runs a `docker` line (or one of its diagnostics) in a login shell, so that the user's login
-// PATH finds the client.
-std::string runInLoginShell(const std::string& line)
-{
-    return SystemCommand::execute("/bin/bash", {"-l", "-c", line});
-}
-
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
@@ -94,7 +87,7 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
 
     DebugLog::print("🔍 Checking Docker availability...");
     try {
-        const std::string version = trimmed(runInLoginShell("docker --version 2>&1"));
+        const std::string version = trimmed(SystemCommand::executeInLoginShell("docker --version 2>&1"));
         if (version.empty()) {
             DebugLog::print("🔴 Docker command returned empty output");
         } else if (contains(version, "Docker")) {
@@ -111,11 +104,11 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
         DebugLog::print("🔴 Failed to execute docker command");
         DebugLog::print("   Error: " + error.textForm());
         try {
-            DebugLog::print("   Current PATH: " + trimmed(runInLoginShell("echo $PATH")));
+            DebugLog::print("   Current PATH: " + trimmed(SystemCommand::executeInLoginShell("echo $PATH")));
         } catch (const SystemCommand::CommandError&) {
         }
         try {
-            DebugLog::print("   which docker: " + trimmed(runInLoginShell("which docker 2>&1")));
+            DebugLog::print("   which docker: " + trimmed(SystemCommand::executeInLoginShell("which docker 2>&1")));
         } catch (const SystemCommand::CommandError&) {
         }
     }
@@ -132,7 +125,7 @@ bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availabili
     }
     std::string output;
     try {
-        output = runInLoginShell("docker ps --format '{{.Ports}}'");
+        output = SystemCommand::executeInLoginShell("docker ps --format '{{.Ports}}'");
     } catch (const SystemCommand::CommandError&) {
         return false;
     }
@@ -169,7 +162,7 @@ std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port,
     DebugLog::print("🔸 Running docker ps to find container for port " + portText);
     std::optional<std::string> output;
     try {
-        output = runInLoginShell(containerSearchLine);
+        output = SystemCommand::executeInLoginShell(containerSearchLine);
     } catch (const SystemCommand::CommandError&) {
         DebugLog::print("🔴 Docker ps returned nil");
     }
@@ -222,7 +215,7 @@ std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t por
     }
     std::string output;
     try {
-        output = runInLoginShell(containerSearchLine);
+        output = SystemCommand::executeInLoginShell(containerSearchLine);
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
@@ -248,7 +241,7 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     }
     std::vector<std::string> ids;
     try {
-        ids = SystemCommand::splitLines(runInLoginShell("docker ps -q"));
+        ids = SystemCommand::splitLines(SystemCommand::executeInLoginShell("docker ps -q"));
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
@@ -256,7 +249,7 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     for (const std::string& id : ids) {
         std::string output;
         try {
-            output = runInLoginShell("docker inspect " + shellWord(id) +
+            output = SystemCommand::executeInLoginShell("docker inspect " + shellWord(id) +
                                      " --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}'");
         } catch (const SystemCommand::CommandError&) {
             continue;

@@ -32,12 +32,6 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
 constexpr auto waitAfterKill = std::chrono::milliseconds(500);
 constexpr auto waitAfterDockerStop = std::chrono::seconds(1);
 
-// Runs a docker command line in a login shell, so that the user's PATH set-up finds `docker`.
-std::string runDocker(const std::string& line)
-{
-    return SystemCommand::execute("/bin/bash", {"-l", "-c", line});
-}
-
 // Standard output of `ps` with the given arguments, or nothing when it fails.
 std::optional<std::string> psOutput(const std::vector<std::string>& arguments)
 {
@@ -137,7 +131,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
 
     bool stopped = false;
     try {
-        runDocker("docker stop " + word);
+        SystemCommand::executeInLoginShell("docker stop " + word);
         stopped = true;
     } catch (const SystemCommand::CommandError&) {
     }
@@ -147,7 +141,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
         std::this_thread::sleep_for(waitAfterDockerStop);
         std::string listed;
         try {
-            listed = runDocker("docker ps -q --filter id=" + word);
+            listed = SystemCommand::executeInLoginShell("docker ps -q --filter id=" + word);
         } catch (const SystemCommand::CommandError&) {
             return;  // the stop itself succeeded
         }
@@ -156,7 +150,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
         }
         DebugLog::print("⚠️ Container still running, forcing kill...");
         try {
-            runDocker("docker kill " + word);
+            SystemCommand::executeInLoginShell("docker kill " + word);
         } catch (const SystemCommand::CommandError&) {
         }
         return;
@@ -164,7 +158,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
 
     DebugLog::print("❌ Docker stop failed, trying docker kill...");
     try {
-        runDocker("docker kill " + word);
+        SystemCommand::executeInLoginShell("docker kill " + word);
     } catch (const SystemCommand::CommandError& error) {
         throw ProcessError::dockerStopFailed("Failed to stop Docker container " + containerID + ": " +
                                              error.textForm());

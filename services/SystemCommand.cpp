@@ -192,6 +192,11 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
     throw CommandError::executionFailed(errorText, exitStatus);
 }
 
+std::string SystemCommand::executeInLoginShell(const std::string& line, std::chrono::milliseconds timeLimit)
+{
+    return execute("/bin/bash", {"-l", "-c", line}, timeLimit);
+}
+
 std::vector<std::string> SystemCommand::splitLines(std::string_view text)
 {
     return text::splitDroppingEmpty(text, '\n');

@@ -58,6 +58,11 @@ public:
     static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {},
                                std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
+    // Runs `line` as the script of a login shell (`/bin/bash -l -c <line>`), so that the user's
+    // login PATH finds the `docker` client; otherwise as execute().
+    static std::string executeInLoginShell(const std::string& line,
+                                           std::chrono::milliseconds timeLimit = defaultTimeLimit);
+
     // The pieces between line feeds, empty pieces dropped, nothing trimmed.
     static std::vector<std::string> splitLines(std::string_view text);
 };

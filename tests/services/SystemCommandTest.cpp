@@ -70,8 +70,8 @@ TEST(SystemCommandLine, BinShAndBinBashRunDirectlyWithArgumentsUnchanged)
     EXPECT_EQ(SystemCommand::execute("/bin/bash", {"-c", script, "zero", "a b", "$HOME", ""}),
               "[zero][a b][$HOME][]");
     EXPECT_EQ(SystemCommand::execute("/bin/sh", {"-c", script, "zero", "a b"}), "[zero][a b]");
-    // A login shell with -c, as the container lookup uses it: the third argument is one word.
-    EXPECT_EQ(SystemCommand::execute("/bin/bash", {"-l", "-c", "printf '%s' \"$BASH_EXECUTION_STRING\""}),
+    // The login shell of the docker lines: the line reaches it as one word.
+    EXPECT_EQ(SystemCommand::executeInLoginShell("printf '%s' \"$BASH_EXECUTION_STRING\""),
               "printf '%s' \"$BASH_EXECUTION_STRING\"");
 }
 
