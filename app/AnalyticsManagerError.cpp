@@ -1,20 +1,16 @@
 #include "app/AnalyticsManager.h"
 
 #include "platform/AnalyticsClient.h"
-#include "services/ProcessManager.h"
-#include "services/SystemCommand.h"
+#include "services/ServiceError.h"
 
 namespace tidewell {
 
-// Kept apart from the other operations: only these need the services' error types.
+// Kept apart from the other operations: only these need the services' errors.
 
 QString AnalyticsManager::errorDescription(const std::exception& error)
 {
-    if (const auto* commandError = dynamic_cast<const SystemCommand::CommandError*>(&error)) {
-        return QString::fromStdString(commandError->description());
-    }
-    if (const auto* processError = dynamic_cast<const ProcessManager::ProcessError*>(&error)) {
-        return QString::fromStdString(processError->description());
+    if (const auto* serviceError = dynamic_cast<const ServiceError*>(&error)) {
+        return QString::fromStdString(serviceError->description());
     }
     return QString::fromUtf8(error.what());
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/Port.h"
+#include "services/ServiceError.h"
 
 namespace tidewell {
 
@@ -18,7 +18,7 @@ namespace tidewell {
 // call them off the GUI thread.
 class ProcessManager {
 public:
-    class ProcessError : public std::exception {
+    class ProcessError : public ServiceError {
     public:
         enum class Case { killFailed, dockerStopFailed, processNotFound, permissionDenied, protectedProcess };
 
@@ -34,9 +34,9 @@ public:
 
         // `killFailed("...")`, `dockerStopFailed("...")`, `processNotFound`, `permissionDenied`,
         // `protectedProcess`.
-        std::string textForm() const;
+        std::string textForm() const override;
         // A plain wording for people.
-        std::string description() const;
+        std::string description() const override;
 
         // The text form.
         const char* what() const noexcept override;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "services/ServiceError.h"
 
 namespace tidewell {
 
@@ -13,7 +14,7 @@ namespace tidewell {
 // from many threads at once. Blocking: call it off the GUI thread.
 class SystemCommand {
 public:
-    class CommandError : public std::exception {
+    class CommandError : public ServiceError {
     public:
         enum class Case { executionFailed, permissionDenied, commandNotFound };
 
@@ -30,9 +31,9 @@ public:
         std::optional<int> exitStatus() const { return exitStatus_; }
 
         // `executionFailed("...")`, `permissionDenied`, `commandNotFound`.
-        std::string textForm() const;
+        std::string textForm() const override;
         // A plain wording for people, as shown after "Failed to scan ports: ".
-        std::string description() const;
+        std::string description() const override;
 
         const char* what() const noexcept override;
 
