@@ -80,9 +80,11 @@ TEST_F(AppStateSettings, StoredFlagsLoadAndWrongTypesCountAsAbsent)
     EXPECT_TRUE(state.showDockIcon());
     EXPECT_TRUE(state.showConfirmationDialogs());
     EXPECT_TRUE(state.launchAtLogin());
-    // The filters ran with the loaded flags.
-    state.setPorts({port(8080), port(22)});
-    state.applyFilters();
+    // Loading runs the filters with the loaded flags: the system process is hidden and the
+    // order is by number alone, the developer port 8080 last.
+    state.setPorts({port(8080), port(631, process(7, "cupsd", true)), port(22)});
+    ASSERT_TRUE(state.filteredPorts().empty()) << "storing the ports alone does not filter";
+    state.loadSettings();
     EXPECT_EQ(numbers(state.filteredPorts()), (std::vector<std::int64_t>{22, 8080}));
 }
 

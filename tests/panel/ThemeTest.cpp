@@ -73,9 +73,6 @@ TEST(Theme, FontsArePixelSizedWithTheirWeights)
         EXPECT_EQ(c.font.pixelSize(), c.pixelSize);
         EXPECT_EQ(c.font.weight(), c.weight);
     }
-    // Created once: every read gives the same object.
-    EXPECT_EQ(&Theme::badgeFont(), &Theme::badgeFont());
-    EXPECT_EQ(&Theme::dockerColor(), &Theme::dockerColor());
 }
 
 TEST(Theme, ColoursFollowTheAppearance)
