@@ -95,7 +95,11 @@ struct Setup {
     Setup()
     {
         char pattern[] = "/tmp/tidewell-portscan-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
+        if (::mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root = pattern;
         for (int i = 0; i < kListeners; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address{};

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,9 @@ bool spawnBashTrue()
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;  // ECHILD and the like: there is nothing more to wait for
+        }
     }
     benchmark::DoNotOptimize(status);
     return true;
@@ -69,7 +73,7 @@ void PosixSpawnBashTrue(benchmark::State& state)
     setHeap(state.range(0));
     for (auto _ : state) {
         if (!spawnBashTrue()) {
-            state.SkipWithError("posix_spawn failed");
+            state.SkipWithError("posix_spawn or waitpid failed");
             break;
         }
     }
@@ -88,7 +92,7 @@ void PairedRatio(benchmark::State& state)
         benchmark::DoNotOptimize(tidewell::SystemCommand::execute("true"));
         const auto t1 = Clock::now();
         if (!spawnBashTrue()) {
-            state.SkipWithError("posix_spawn failed");
+            state.SkipWithError("posix_spawn or waitpid failed");
             break;
         }
         const auto t2 = Clock::now();
