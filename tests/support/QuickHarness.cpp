@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "panel/QuickSetup.h"
@@ -205,6 +206,15 @@ QQuickItem* QuickHarness::place(QObject* created)
     return item;
 }
 
+void QuickHarness::waitForLayout()
+{
+    // Positioners and layouts place their children when the window polishes its items, which
+    // may not have happened since the last change; a position read before then is stale.
+    if (!QQuickTest::qWaitForPolish(window_.get())) {
+        ADD_FAILURE() << "the window's items were not laid out";
+    }
+}
+
 QObject* QuickHarness::findObject(const QString& objectName) const
 {
     return findIn(window_->contentItem(), objectName);
@@ -221,6 +231,7 @@ void QuickHarness::clickAt(QQuickItem* item, QPointF position, Qt::MouseButton b
         ADD_FAILURE() << "click on a missing item";
         return;
     }
+    waitForLayout();
     const QPoint point = item->mapToScene(position).toPoint();
     QTest::mouseMove(window_.get(), point);
     QTest::mouseClick(window_.get(), button, Qt::NoModifier, point);
@@ -242,6 +253,7 @@ void QuickHarness::hover(QQuickItem* item)
         ADD_FAILURE() << "hover over a missing item";
         return;
     }
+    waitForLayout();
     QTest::mouseMove(window_.get(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     QTest::qWait(0);
 }

@@ -97,6 +97,8 @@ public:
 
 private:
     QQuickItem* place(QObject* created);
+    // Waits until every item of the window has been laid out since its last change.
+    void waitForLayout();
 
     TempDir dir_;
     ScopedEnv configHome_;
