@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <bitset>
 #include <charconv>
 #include <exception>
 #include <stdexcept>
@@ -43,19 +42,6 @@ constexpr std::array<std::int64_t, 43> developerPortList = {
     8004, 5001, 4567, 9292, 3005, 8080, 8081, 8888, 8889,  9000,  5432, 3306, 27017, 6379, 5433,
     5434, 28015, 5672, 15672, 9092, 2181, 61613, 61616, 6380, 11211, 8443, 3128, 8118,
 };
-
-// Membership of the developer ports by number, for the sort.
-const std::bitset<65536>& developerPortSet()
-{
-    static const std::bitset<65536> set = [] {
-        std::bitset<65536> bits;
-        for (std::int64_t number : developerPortList) {
-            bits.set(static_cast<std::size_t>(number));
-        }
-        return bits;
-    }();
-    return set;
-}
 
 // The standard ease-in-out timing curve: cubic Bézier through (0.42, 0) and (0.58, 1).
 QEasingCurve easeInOut()
@@ -188,7 +174,7 @@ QVariantList AppState::developerPortNumbers()
 
 bool AppState::isDeveloperPort(std::int64_t number)
 {
-    return number >= 0 && number < 65536 && developerPortSet().test(static_cast<std::size_t>(number));
+    return std::find(developerPortList.begin(), developerPortList.end(), number) != developerPortList.end();
 }
 
 // Setters: store, notify, then run the field's observer if it has one. All of this happens
