@@ -7,6 +7,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <array>
+#include <utility>
+
 #include "panel/AdaptiveColor.h"
 #include "platform/Symbols.h"
 
@@ -41,7 +44,7 @@ void paintTile(QPainter& painter, const QRectF& frame, qreal size, const QBrush&
 // A tile with a symbol at `size` × 0.5 on it, turned by `rotation` degrees (clockwise for
 // positive values) about its centre.
 void paintSymbolIcon(QPainter& painter, const QRectF& frame, qreal size, const QBrush& tile,
-                     const QString& symbol, const QColor& glyph = Qt::white, qreal rotation = 0)
+                     const QString& symbol, const QColor& glyph, qreal rotation)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -100,58 +103,13 @@ void paintTextIcon(QPainter& painter, const QRectF& frame, qreal size, const QBr
     painter.restore();
 }
 
-// The shared look of NginxIcon and GoIcon: letters at `size` × 0.35 on a tile whose red is 0.
-void paintTwoLetterIcon(QPainter& painter, const QRectF& frame, qreal size, qreal green,
-                        qreal blue, const QString& letters, FontDesign design)
-{
-    paintTextIcon(painter, frame, size, rgb(0, green, blue), letters, 0.35, design);
-}
-
-// The shared look of YarnIcon and MavenIcon: one bold rounded letter at `size` × 0.5.
-void paintLetterIcon(QPainter& painter, const QRectF& frame, qreal size, qreal red, qreal green,
-                     qreal blue, const QString& letter)
-{
-    paintTextIcon(painter, frame, size, rgb(red, green, blue), letter, 0.5, FontDesign::rounded);
-}
-
-}  // namespace
-
-QPainterPath iconTilePath(const QRectF& frame, qreal size)
-{
-    QPainterPath path;
-    path.addRoundedRect(frame, size * 0.2, size * 0.2);
-    return path;
-}
-
-void PythonIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size,
-                    diagonalGradient(frame, rgb(0.22, 0.44, 0.64), rgb(0.98, 0.82, 0.24)),
-                    u"chevron.left.forwardslash.chevron.right"_s);
-}
-
-void DockerIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(0.13, 0.59, 0.95), u"shippingbox.fill"_s);
-}
-
-void PostgreSQLIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(0.2, 0.4, 0.6), u"elephant.fill"_s);
-}
-
-void MongoDBIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(0.29, 0.62, 0.26), u"leaf.fill"_s);
-}
-
-void RedisIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+// Three white bars stacked 1 pixel apart, centred on the tile. At the smallest sizes the fixed
+// spacing makes the stack taller than the tile; it is cut at the frame.
+void paintBarsIcon(QPainter& painter, const QRectF& frame, qreal size, const QBrush& tile)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTile(painter, frame, size, rgb(0.85, 0.17, 0.12));
-    // Three white bars stacked 1 pixel apart, centred on the tile. At the smallest sizes the
-    // fixed spacing makes the stack taller than the tile; it is cut at the frame.
+    paintTile(painter, frame, size, tile);
     painter.setClipRect(frame, Qt::IntersectClip);
     const qreal barWidth = size * 0.4;
     const qreal barHeight = size * 0.08;
@@ -167,100 +125,122 @@ void RedisIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) c
     painter.restore();
 }
 
-void MySQLIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+// A tile colour: a fixed one, or a named colour that follows the appearance.
+struct Shade {
+    QColor fixed;
+    AdaptiveColor (*named)() = nullptr;
+
+    bool isSet() const { return fixed.isValid() || named != nullptr; }
+    QColor resolve(const QPalette& palette) const { return named != nullptr ? named().resolve(palette) : fixed; }
+};
+
+Shade shade(qreal red, qreal green, qreal blue)
 {
-    paintSymbolIcon(painter, frame, size, rgb(0, 0.46, 0.54), u"cylinder.fill"_s);
+    return Shade{rgb(red, green, blue)};
 }
 
-void NginxIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+enum class Glyph { symbol, letters, bars };
+
+// What one icon looks like. The tile is `tile`, or a diagonal gradient from it to `tileEnd`.
+// A symbol is drawn at `size` × 0.5 in `glyphColor`, turned by `rotation` degrees (clockwise
+// for positive values); letters are white bold at `size` × `textFactor`.
+struct Look {
+    QString typeName;
+    Shade tile;
+    Shade tileEnd;
+    Glyph glyph;
+    QString symbolOrText;
+    qreal textFactor = 0;
+    FontDesign design = FontDesign::rounded;
+    QColor glyphColor = Qt::white;
+    qreal rotation = 0;
+};
+
+Look symbolLook(QString typeName, Shade tile, QString symbol, Shade tileEnd = {})
 {
-    paintTwoLetterIcon(painter, frame, size, 0.6, 0.31, u"NX"_s, FontDesign::monospaced);
+    return Look{std::move(typeName), tile, tileEnd, Glyph::symbol, std::move(symbol)};
 }
 
-void GitIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+Look lettersLook(QString typeName, Shade tile, QString text, qreal factor, FontDesign design)
 {
-    // The branch symbol turned a quarter anticlockwise; the tile stays as it is.
-    paintSymbolIcon(painter, frame, size, rgb(0.95, 0.29, 0.14), u"arrow.triangle.branch"_s,
-                    Qt::white, -90);
+    return Look{std::move(typeName), tile, {}, Glyph::letters, std::move(text), factor, design};
 }
 
-void NPMIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+// One row for each DrawnIconKind, in its order.
+const std::array<Look, 22>& looks()
 {
-    paintTextIcon(painter, frame, size, rgb(0.8, 0.14, 0.14), u"npm"_s, 0.3,
-                  FontDesign::monospaced);
+    static const std::array<Look, 22> table = [] {
+        Look git = symbolLook(u"GitIcon"_s, shade(0.95, 0.29, 0.14), u"arrow.triangle.branch"_s);
+        git.rotation = -90;  // the branch turned a quarter anticlockwise; the tile stays
+        Look gradle = symbolLook(u"GradleIcon"_s, shade(0.01, 0.18, 0.24), u"elephant.fill"_s);
+        gradle.glyphColor = rgb(0.07, 0.87, 0.84);  // the one glyph that is not white
+        return std::array<Look, 22>{
+            symbolLook(u"PythonIcon"_s, shade(0.22, 0.44, 0.64), u"chevron.left.forwardslash.chevron.right"_s,
+                       shade(0.98, 0.82, 0.24)),
+            symbolLook(u"DockerIcon"_s, shade(0.13, 0.59, 0.95), u"shippingbox.fill"_s),
+            symbolLook(u"PostgreSQLIcon"_s, shade(0.2, 0.4, 0.6), u"elephant.fill"_s),
+            symbolLook(u"MongoDBIcon"_s, shade(0.29, 0.62, 0.26), u"leaf.fill"_s),
+            Look{u"RedisIcon"_s, shade(0.85, 0.17, 0.12), {}, Glyph::bars, {}},
+            symbolLook(u"MySQLIcon"_s, shade(0, 0.46, 0.54), u"cylinder.fill"_s),
+            lettersLook(u"NginxIcon"_s, shade(0, 0.6, 0.31), u"NX"_s, 0.35, FontDesign::monospaced),
+            git,
+            lettersLook(u"NPMIcon"_s, shade(0.8, 0.14, 0.14), u"npm"_s, 0.3, FontDesign::monospaced),
+            symbolLook(u"JavaIcon"_s, Shade{{}, &AdaptiveColor::orange}, u"cup.and.saucer.fill"_s,
+                       Shade{{}, &AdaptiveColor::red}),
+            symbolLook(u"KubernetesIcon"_s, shade(0.19, 0.44, 0.91), u"helm"_s),
+            symbolLook(u"ApacheIcon"_s, shade(0.82, 0.24, 0.31), u"bird.fill"_s),
+            symbolLook(u"ElasticsearchIcon"_s, shade(0.98, 0.71, 0.26), u"magnifyingglass.circle.fill"_s,
+                       shade(0, 0.73, 0.66)),
+            lettersLook(u"KafkaIcon"_s, Shade{{}, &AdaptiveColor::black}, u"K"_s, 0.5, FontDesign::rounded),
+            symbolLook(u"RabbitMQIcon"_s, shade(1, 0.4, 0), u"hare.fill"_s),
+            lettersLook(u"GoIcon"_s, shade(0, 0.68, 0.84), u"GO"_s, 0.35, FontDesign::rounded),
+            symbolLook(u"RustIcon"_s, shade(0.87, 0.33, 0.13), u"gearshape.fill"_s),
+            symbolLook(u"RubyIcon"_s, shade(0.8, 0.07, 0.16), u"diamond.fill"_s),
+            lettersLook(u"PHPIcon"_s, shade(0.47, 0.48, 0.68), u"PHP"_s, 0.3, FontDesign::rounded),
+            lettersLook(u"YarnIcon"_s, shade(0.15, 0.47, 0.67), u"Y"_s, 0.5, FontDesign::rounded),
+            gradle,
+            lettersLook(u"MavenIcon"_s, shade(0.78, 0.24, 0.15), u"M"_s, 0.5, FontDesign::rounded),
+        };
+    }();
+    return table;
 }
 
-void JavaIcon::paint(QPainter& painter, const QRectF& frame, const QPalette& palette) const
+const Look& lookOf(DrawnIconKind kind)
 {
-    paintSymbolIcon(painter, frame, size,
-                    diagonalGradient(frame, AdaptiveColor::orange().resolve(palette),
-                                     AdaptiveColor::red().resolve(palette)),
-                    u"cup.and.saucer.fill"_s);
+    return looks()[static_cast<std::size_t>(kind)];
 }
 
-void KubernetesIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+}  // namespace
+
+QPainterPath iconTilePath(const QRectF& frame, qreal size)
 {
-    paintSymbolIcon(painter, frame, size, rgb(0.19, 0.44, 0.91), u"helm"_s);
+    QPainterPath path;
+    path.addRoundedRect(frame, size * 0.2, size * 0.2);
+    return path;
 }
 
-void ApacheIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+QString AnyDrawnIcon::typeName() const
 {
-    paintSymbolIcon(painter, frame, size, rgb(0.82, 0.24, 0.31), u"bird.fill"_s);
+    return lookOf(kind_).typeName;
 }
 
-void ElasticsearchIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
+void AnyDrawnIcon::paint(QPainter& painter, const QRectF& frame, const QPalette& palette) const
 {
-    paintSymbolIcon(painter, frame, size,
-                    diagonalGradient(frame, rgb(0.98, 0.71, 0.26), rgb(0, 0.73, 0.66)),
-                    u"magnifyingglass.circle.fill"_s);
-}
-
-void KafkaIcon::paint(QPainter& painter, const QRectF& frame, const QPalette& palette) const
-{
-    paintTextIcon(painter, frame, size, AdaptiveColor::black().resolve(palette), u"K"_s, 0.5,
-                  FontDesign::rounded);
-}
-
-void RabbitMQIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(1, 0.4, 0), u"hare.fill"_s);
-}
-
-void GoIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintTwoLetterIcon(painter, frame, size, 0.68, 0.84, u"GO"_s, FontDesign::rounded);
-}
-
-void RustIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(0.87, 0.33, 0.13), u"gearshape.fill"_s);
-}
-
-void RubyIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintSymbolIcon(painter, frame, size, rgb(0.8, 0.07, 0.16), u"diamond.fill"_s);
-}
-
-void PHPIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintTextIcon(painter, frame, size, rgb(0.47, 0.48, 0.68), u"PHP"_s, 0.3, FontDesign::rounded);
-}
-
-void YarnIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintLetterIcon(painter, frame, size, 0.15, 0.47, 0.67, u"Y"_s);
-}
-
-void GradleIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    // The one icon whose glyph is not white.
-    paintSymbolIcon(painter, frame, size, rgb(0.01, 0.18, 0.24), u"elephant.fill"_s,
-                    rgb(0.07, 0.87, 0.84));
-}
-
-void MavenIcon::paint(QPainter& painter, const QRectF& frame, const QPalette&) const
-{
-    paintLetterIcon(painter, frame, size, 0.78, 0.24, 0.15, u"M"_s);
+    const Look& look = lookOf(kind_);
+    const QColor from = look.tile.resolve(palette);
+    const QBrush tile = look.tileEnd.isSet() ? diagonalGradient(frame, from, look.tileEnd.resolve(palette))
+                                             : QBrush(from);
+    switch (look.glyph) {
+    case Glyph::symbol:
+        paintSymbolIcon(painter, frame, size_, tile, look.symbolOrText, look.glyphColor, look.rotation);
+        break;
+    case Glyph::letters:
+        paintTextIcon(painter, frame, size_, tile, look.symbolOrText, look.textFactor, look.design);
+        break;
+    case Glyph::bars:
+        paintBarsIcon(painter, frame, size_, tile);
+        break;
+    }
 }
 
 }  // namespace tidewell

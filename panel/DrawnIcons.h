@@ -6,8 +6,6 @@
 #include <QRectF>
 #include <QString>
 
-#include <functional>
-
 class QPainter;
 
 // The drawn process icons: one small square icon for each well-known developer tool, drawn
@@ -21,66 +19,59 @@ namespace tidewell {
 // The tile's outline for an icon of edge `size` filling `frame`: corner radius `size` × 0.2.
 QPainterPath iconTilePath(const QRectF& frame, qreal size);
 
-#define TIDEWELL_DRAWN_ICON(Type)                                                         \
-    struct Type {                                                                         \
-        static constexpr const char* typeName = #Type;                                    \
-        qreal size = 0;                                                                   \
-        void paint(QPainter& painter, const QRectF& frame,                                \
-                   const QPalette& palette = QGuiApplication::palette()) const;           \
-    };
+// The tools that have a drawn icon, in the order of the choice.
+enum class DrawnIconKind {
+    python, docker, postgreSQL, mongoDB, redis, mySQL, nginx, git, npm, java, kubernetes,
+    apache, elasticsearch, kafka, rabbitMQ, go, rust, ruby, php, yarn, gradle, maven,
+};
 
-TIDEWELL_DRAWN_ICON(PythonIcon)
-TIDEWELL_DRAWN_ICON(DockerIcon)
-TIDEWELL_DRAWN_ICON(PostgreSQLIcon)
-TIDEWELL_DRAWN_ICON(MongoDBIcon)
-TIDEWELL_DRAWN_ICON(RedisIcon)
-TIDEWELL_DRAWN_ICON(MySQLIcon)
-TIDEWELL_DRAWN_ICON(NginxIcon)
-TIDEWELL_DRAWN_ICON(GitIcon)
-TIDEWELL_DRAWN_ICON(NPMIcon)
-TIDEWELL_DRAWN_ICON(JavaIcon)
-TIDEWELL_DRAWN_ICON(KubernetesIcon)
-TIDEWELL_DRAWN_ICON(ApacheIcon)
-TIDEWELL_DRAWN_ICON(ElasticsearchIcon)
-TIDEWELL_DRAWN_ICON(KafkaIcon)
-TIDEWELL_DRAWN_ICON(RabbitMQIcon)
-TIDEWELL_DRAWN_ICON(GoIcon)
-TIDEWELL_DRAWN_ICON(RustIcon)
-TIDEWELL_DRAWN_ICON(RubyIcon)
-TIDEWELL_DRAWN_ICON(PHPIcon)
-TIDEWELL_DRAWN_ICON(YarnIcon)
-TIDEWELL_DRAWN_ICON(GradleIcon)
-TIDEWELL_DRAWN_ICON(MavenIcon)
-
-#undef TIDEWELL_DRAWN_ICON
-
-// Any one of the drawn icons, behind one type.
+// One drawn icon: the tool it stands for and the edge it is built with. A plain value; what
+// it looks like is a row of data in DrawnIcons.cpp.
 class AnyDrawnIcon {
 public:
-    template <typename Icon>
-    AnyDrawnIcon(Icon icon)  // NOLINT: implicit on purpose, like the icon types themselves
-        : typeName_(QString::fromLatin1(Icon::typeName)),
-          size_(icon.size),
-          paint_([icon](QPainter& painter, const QRectF& frame, const QPalette& palette) {
-              icon.paint(painter, frame, palette);
-          })
-    {
-    }
+    AnyDrawnIcon(DrawnIconKind kind, qreal size) : kind_(kind), size_(size) {}
 
-    // The icon type's name, "PythonIcon" to "MavenIcon".
-    const QString& typeName() const { return typeName_; }
+    DrawnIconKind kind() const { return kind_; }
+    // The icon's name, "PythonIcon" to "MavenIcon".
+    QString typeName() const;
     qreal size() const { return size_; }
 
     void paint(QPainter& painter, const QRectF& frame,
-               const QPalette& palette = QGuiApplication::palette()) const
-    {
-        paint_(painter, frame, palette);
-    }
+               const QPalette& palette = QGuiApplication::palette()) const;
 
 private:
-    QString typeName_;
+    DrawnIconKind kind_;
     qreal size_;
-    std::function<void(QPainter&, const QRectF&, const QPalette&)> paint_;
 };
+
+// The icons by name, for building one: `PythonIcon{size}` is the Python icon of that edge.
+template <DrawnIconKind Kind>
+struct NamedDrawnIcon {
+    qreal size = 0;
+    operator AnyDrawnIcon() const { return AnyDrawnIcon(Kind, size); }  // NOLINT: implicit on purpose
+};
+
+using PythonIcon = NamedDrawnIcon<DrawnIconKind::python>;
+using DockerIcon = NamedDrawnIcon<DrawnIconKind::docker>;
+using PostgreSQLIcon = NamedDrawnIcon<DrawnIconKind::postgreSQL>;
+using MongoDBIcon = NamedDrawnIcon<DrawnIconKind::mongoDB>;
+using RedisIcon = NamedDrawnIcon<DrawnIconKind::redis>;
+using MySQLIcon = NamedDrawnIcon<DrawnIconKind::mySQL>;
+using NginxIcon = NamedDrawnIcon<DrawnIconKind::nginx>;
+using GitIcon = NamedDrawnIcon<DrawnIconKind::git>;
+using NPMIcon = NamedDrawnIcon<DrawnIconKind::npm>;
+using JavaIcon = NamedDrawnIcon<DrawnIconKind::java>;
+using KubernetesIcon = NamedDrawnIcon<DrawnIconKind::kubernetes>;
+using ApacheIcon = NamedDrawnIcon<DrawnIconKind::apache>;
+using ElasticsearchIcon = NamedDrawnIcon<DrawnIconKind::elasticsearch>;
+using KafkaIcon = NamedDrawnIcon<DrawnIconKind::kafka>;
+using RabbitMQIcon = NamedDrawnIcon<DrawnIconKind::rabbitMQ>;
+using GoIcon = NamedDrawnIcon<DrawnIconKind::go>;
+using RustIcon = NamedDrawnIcon<DrawnIconKind::rust>;
+using RubyIcon = NamedDrawnIcon<DrawnIconKind::ruby>;
+using PHPIcon = NamedDrawnIcon<DrawnIconKind::php>;
+using YarnIcon = NamedDrawnIcon<DrawnIconKind::yarn>;
+using GradleIcon = NamedDrawnIcon<DrawnIconKind::gradle>;
+using MavenIcon = NamedDrawnIcon<DrawnIconKind::maven>;
 
 }  // namespace tidewell
