@@ -13,6 +13,7 @@
 #include "panel/DrawnIcons.h"
 #include "panel/ProcessIconView.h"
 #include "platform/Bundle.h"
+#include "support/TestSupport.h"
 
 using namespace tidewell;
 using namespace Qt::StringLiterals;
@@ -34,17 +35,15 @@ QPalette lightPalette()
 // Evaluates the view once, keeping its trace off the test output.
 ProcessIconView::Choice evaluate(const QString& name, qreal size = 32)
 {
-    testing::internal::CaptureStdout();
-    ProcessIconView::Choice choice = ProcessIconView(name, size).body();
-    testing::internal::GetCapturedStdout();
-    return choice;
+    const test::CapturedOutput trace;
+    return ProcessIconView(name, size).body();
 }
 
 std::vector<std::string> evaluationLines(const QString& name)
 {
-    testing::internal::CaptureStdout();
+    test::CapturedOutput trace;
     ProcessIconView(name, 32).body();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = trace.finish();
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     while (start < output.size()) {
@@ -83,10 +82,8 @@ private:
 QImage renderView(const QString& name, int size)
 {
     ProcessIconView view(name, size);
-    testing::internal::CaptureStdout();
-    QImage image = paintItem(view, QSize(size, size));
-    testing::internal::GetCapturedStdout();
-    return image;
+    const test::CapturedOutput trace;
+    return paintItem(view, QSize(size, size));
 }
 
 }  // namespace
@@ -247,10 +244,10 @@ TEST(ProcessIconView, TraceLinesOfOneEvaluationPerTier)
 
     // Each paint is an evaluation of its own.
     ProcessIconView view(u"launchd"_s, 32);
-    testing::internal::CaptureStdout();
+    test::CapturedOutput trace;
     paintItem(view, QSize(32, 32));
     paintItem(view, QSize(32, 32));
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = trace.finish();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 8);
 }
 
@@ -334,9 +331,9 @@ TEST(ProcessIconView, OddSizesGiveAnItemOfWholePixelsWithinBounds)
         ProcessIconView view(u"python"_s, c.size);
         EXPECT_EQ(view.implicitWidth(), c.edge);
         EXPECT_EQ(view.implicitHeight(), c.edge);
-        testing::internal::CaptureStdout();
+        test::CapturedOutput trace;
         paintItem(view, QSize(8, 8));
-        testing::internal::GetCapturedStdout();
+        trace.finish();
         EXPECT_EQ(warnings, 0);
     }
     qInstallMessageHandler(previous);
@@ -369,10 +366,10 @@ TEST(ProcessIconView, GalleryForALookByEye)
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QPoint origin(static_cast<int>(i % columns) * cell,
                                 half * rows * cell + static_cast<int>(i / columns) * cell);
-            testing::internal::CaptureStdout();
+            test::CapturedOutput trace;
             const ProcessIconView::Choice small = ProcessIconView(names[i], 32).body();
             const ProcessIconView::Choice large = ProcessIconView(names[i], 64).body();
-            testing::internal::GetCapturedStdout();
+            trace.finish();
             ProcessIconView::paintChoice(painter, QRectF(origin + QPointF(4, 36), QSizeF(32, 32)),
                                          small, 32, palette);
             ProcessIconView::paintChoice(painter, QRectF(origin + QPointF(42, 20), QSizeF(64, 64)),

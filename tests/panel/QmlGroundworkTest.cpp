@@ -6,6 +6,7 @@
 #include "panel/QmlTheme.h"
 #include "panel/Theme.h"
 #include "support/QuickHarness.h"
+#include "support/TestSupport.h"
 
 using namespace tidewell;
 using namespace tidewell::test;
@@ -168,7 +169,7 @@ TEST(QmlAnalytics, ForwardsEventsWithParametersInTheClientsKinds)
 TEST(ProcessIconViewQml, EachPaintEvaluatesTheNameAgain)
 {
     QuickHarness harness(QSize(40, 40));
-    testing::internal::CaptureStdout();
+    CapturedOutput trace;
     QQuickItem* icon = harness.loadQml(R"(
         import QtQuick
         import Tidewell.Panel
@@ -178,7 +179,7 @@ TEST(ProcessIconViewQml, EachPaintEvaluatesTheNameAgain)
     harness.grab();
     icon->setProperty("processName", QStringLiteral("gopls"));
     harness.grab();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = trace.finish();
     EXPECT_EQ(icon->implicitWidth(), 32);
     EXPECT_NE(output.find("'launchd'"), std::string::npos);
     EXPECT_NE(output.find("'gopls'"), std::string::npos);
