@@ -149,9 +149,10 @@ TEST(Symbols, FilledGlyphOfAPairCarriesMoreInk)
         }
         return sum;
     };
+    const QString fill = u".fill"_s;
     for (const QString& name : Symbols::names()) {
-        const QString plain = name.chopped(5);
-        if (!name.endsWith(u".fill"_s) || !Symbols::contains(plain) || plain == u"flame"_s) {
+        const QString plain = name.endsWith(fill) ? name.chopped(fill.size()) : QString();
+        if (!Symbols::contains(plain) || plain == u"flame"_s) {
             continue;
         }
         SCOPED_TRACE(name.toStdString());
