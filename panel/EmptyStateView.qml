@@ -25,12 +25,16 @@ Item {
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
+    // On screen: shown in its window while the window itself is shown (the panel's window is
+    // made once and hidden between openings).
+    readonly property bool isShown: visible && Window.window !== null && Window.window.visible
+
     Component.onCompleted: {
-        if (visible)
+        if (isShown)
             logAppearance()
     }
-    onVisibleChanged: {
-        if (visible)
+    onIsShownChanged: {
+        if (isShown)
             logAppearance()
     }
 

@@ -13,12 +13,16 @@ Item {
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
+    // On screen: shown in its window while the window itself is shown (the panel's window is
+    // made once and hidden between openings).
+    readonly property bool isShown: visible && Window.window !== null && Window.window.visible
+
     Component.onCompleted: {
-        if (visible)
+        if (isShown)
             AnalyticsManager.logPageView("loading_view")
     }
-    onVisibleChanged: {
-        if (visible)
+    onIsShownChanged: {
+        if (isShown)
             AnalyticsManager.logPageView("loading_view")
     }
 

@@ -311,3 +311,28 @@ TEST(MenuBarViewPictures, PanelListEmptyStateAlertAndSettingsInLightAndDark)
         EXPECT_TRUE(harness.save(QStringLiteral("panel-empty") + suffix));
     }
 }
+
+TEST_F(MenuBarViewTest, ContentViewsLogTheirPageViewWhenThePanelComesOnScreenNotWhileItIsHidden)
+{
+    QQuickItem* panel = showPanel({});
+    ASSERT_NE(panel, nullptr);
+    harness_.window().hide();
+    harness_.analytics().clear();
+
+    // Changes while the panel is hidden bring no view on screen.
+    harness_.appState().setSearchText(QStringLiteral("x"));
+    harness_.appState().setSearchText(QString());
+    QTest::qWait(0);
+    EXPECT_FALSE(harness_.analytics().eventNames().contains(QStringLiteral("page_view")));
+
+    harness_.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness_.window()));
+    QStringList pages;
+    for (const RecordedEvent& event : harness_.analytics().events) {
+        if (event.name == QStringLiteral("page_view")) {
+            pages.append(event.parameters->value(QStringLiteral("page_name")).toString());
+        }
+    }
+    pages.sort();
+    EXPECT_EQ(pages, (QStringList{"empty_state_view", "menu_bar_view"}));
+}
