@@ -1,5 +1,7 @@
 #include "platform/Popover.h"
 
+#include "platform/ActivationPolicy.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -103,6 +105,16 @@ void Popover::show(const QRect& anchor)
     if (screen != nullptr) {
         window_->setScreen(screen);
         window_->setPosition(placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size()));
+    }
+    // Under the accessory policy the panel is an unmanaged popup window, which no taskbar lists;
+    // under the regular one it is a frameless window that the window manager manages, so that
+    // the taskbar lists Tidewell while its panel is open (a taskbar lists windows, and the
+    // panel is Tidewell's only one). Both close on an outside press and on losing the focus.
+    const Qt::WindowFlags flags = ActivationPolicy::current() == ActivationPolicy::Policy::regular
+                                      ? Qt::Window | Qt::FramelessWindowHint
+                                      : Qt::Popup | Qt::FramelessWindowHint;
+    if (window_->flags() != flags) {
+        window_->setFlags(flags);
     }
     hadFocus_ = false;
     window_->show();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QQuickWindow>
 #include <QRect>
 
+#include "platform/ActivationPolicy.h"
 #include "platform/Popover.h"
 
 namespace tidewell {
@@ -62,4 +64,23 @@ TEST(PopoverPlacement, OpensBesideTheTrayIconInsideTheAvailableArea)
 }
 
 }  // namespace
+
+// The accessory panel is a popup window that no taskbar lists; the regular one is a managed
+// window, which the taskbar lists while the panel is open.
+TEST(Popover, WindowKindFollowsTheActivationPolicyAtEachShowing)
+{
+    Popover popover;
+    for (const auto policy : {ActivationPolicy::Policy::regular, ActivationPolicy::Policy::accessory,
+                              ActivationPolicy::Policy::regular}) {
+        const bool regular = policy == ActivationPolicy::Policy::regular;
+        SCOPED_TRACE(regular ? "regular" : "accessory");
+        ActivationPolicy::set(policy);
+        popover.show(QRect());
+        EXPECT_EQ(popover.window()->type(), regular ? Qt::Window : Qt::Popup);
+        EXPECT_TRUE(popover.window()->flags().testFlag(Qt::FramelessWindowHint));
+        popover.close();
+    }
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+}
+
 }  // namespace tidewell
