@@ -1,44 +1,20 @@
 #include "platform/AnalyticsClient.h"
 
 #include "platform/AnalyticsClientFile.h"
-
-#include <mutex>
+#include "platform/Swappable.h"
 
 namespace tidewell {
 
-namespace {
-
-std::mutex& clientMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<AnalyticsClient>& currentClient()
-{
-    static std::shared_ptr<AnalyticsClient> client;
-    return client;
-}
-
-}  // namespace
+using SharedClient = Swappable<AnalyticsClient, AnalyticsClientFile>;
 
 std::shared_ptr<AnalyticsClient> AnalyticsClient::shared()
 {
-    const std::lock_guard lock(clientMutex());
-    auto& client = currentClient();
-    if (!client) {
-        client = std::make_shared<AnalyticsClientFile>();
-    }
-    return client;
+    return SharedClient::shared();
 }
 
 std::shared_ptr<AnalyticsClient> AnalyticsClient::install(std::shared_ptr<AnalyticsClient> client)
 {
-    const std::lock_guard lock(clientMutex());
-    auto& current = currentClient();
-    auto previous = std::move(current);
-    current = std::move(client);
-    return previous;
+    return SharedClient::install(std::move(client));
 }
 
 }  // namespace tidewell

@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-#include <mutex>
+#include "platform/Swappable.h"
 
 namespace tidewell {
 
@@ -13,37 +13,18 @@ public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-std::mutex& openerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<UrlOpener>& currentOpener()
-{
-    static std::shared_ptr<UrlOpener> opener;
-    return opener;
-}
-
 }  // namespace
+
+using SharedOpener = Swappable<UrlOpener, DesktopUrlOpener>;
 
 std::shared_ptr<UrlOpener> UrlOpener::shared()
 {
-    const std::lock_guard lock(openerMutex());
-    auto& opener = currentOpener();
-    if (!opener) {
-        opener = std::make_shared<DesktopUrlOpener>();
-    }
-    return opener;
+    return SharedOpener::shared();
 }
 
 std::shared_ptr<UrlOpener> UrlOpener::install(std::shared_ptr<UrlOpener> opener)
 {
-    const std::lock_guard lock(openerMutex());
-    auto& current = currentOpener();
-    auto previous = std::move(current);
-    current = std::move(opener);
-    return previous;
+    return SharedOpener::install(std::move(opener));
 }
 
 }  // namespace tidewell
