@@ -2,13 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Tidewell.Panel
 
-// The scrolling list of listening ports: a flat list in the given order, or, while the
-// developer order is on, grouped by role under a header per group. A tap selects a row; a
-// row's stop button raises `killRequested` with that row's Port record.
+// The scrolling list of the ports that the state lists (`appState.filteredPorts`): a flat list
+// in their order, or, while the developer order is on, grouped by role under a header per
+// group. A tap selects a row; a row's stop button raises `killRequested` with that row's Port
+// record.
 //
 //     ProcessListView {
 //         appState: root.appState
-//         ports: appState.filteredPorts
 //         selectedPortId: root.selectedPortId            // "" when nothing is selected
 //         onSelectedPortIdChanged: root.selectedPortId = selectedPortId
 //         onKillRequested: port => root.requestKill(port)
@@ -18,14 +18,14 @@ import Tidewell.Panel
 // rescans for as long as a port with that number and address is listed. The list writes
 // `selectedPortId` itself when a row is tapped; it never clears it.
 //
-// Delegates exist only for the rows in view. Rows that come and go fade and scale in and out;
+// Delegates exist only for the rows in view, and are reused for other rows as the list
+// scrolls and changes. Rows that come and go fade and scale in and out;
 // every change of the listed ports moves rows over 0.15 s, a switch of the developer order over
 // 0.2 s.
 ListView {
     id: list
 
     required property AppState appState
-    required property var ports
     property string selectedPortId: ""
     signal killRequested(var port)
 
@@ -45,11 +45,17 @@ ListView {
     topMargin: 1
     bottomMargin: 1
     boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
 
     model: PortListModel {
         id: portModel
-        ports: list.ports
         grouped: list.appState.sortByDeveloperPriority
+    }
+    // The listed ports reach the model from C++: through JavaScript they would be copied
+    // record by record on every rescan.
+    PortListFeed {
+        appState: list.appState
+        model: portModel
     }
 
     function logShown() {
@@ -103,21 +109,26 @@ ListView {
             width: 1
             height: (portModel.grouped ? !entry.opensGroup : entry.index > 0) ? 1 : 0
         }
-        Item {
-            visible: portModel.grouped && entry.opensGroup
+        // Made only above the first row of a group.
+        Loader {
+            active: portModel.grouped && entry.opensGroup
+            visible: active
             width: parent.width
-            height: header.implicitHeight + Theme.spacing8 + Theme.spacing4
+            sourceComponent: Item {
+                implicitHeight: header.implicitHeight + Theme.spacing8 + Theme.spacing4
 
-            CategoryHeaderView {
-                id: header
-                x: Theme.spacing12
-                y: Theme.spacing8
-                width: parent.width - 2 * Theme.spacing12
-                category: entry.groupCategory
-                count: entry.groupCount
+                CategoryHeaderView {
+                    id: header
+                    x: Theme.spacing12
+                    y: Theme.spacing8
+                    width: parent.width - 2 * Theme.spacing12
+                    category: entry.groupCategory
+                    count: entry.groupCount
+                }
             }
         }
         ProcessRowView {
+            id: rowView
             width: parent.width
             appState: list.appState
             port: entry.port
@@ -127,6 +138,13 @@ ListView {
             TapHandler {
                 onTapped: list.select(entry)
             }
+        }
+
+        // A row that leaves the list waits in a pool to show another port later: a context
+        // menu it had open belongs to the port it no longer shows.
+        ListView.onPooled: {
+            if (rowView.contextMenu !== null)
+                rowView.contextMenu.close();
         }
     }
 

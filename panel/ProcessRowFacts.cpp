@@ -15,6 +15,21 @@ QString qText(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Whether two records give a row the same facts: every field that the row reads.
+bool showAlike(const Port& a, const Port& b)
+{
+    if (a.number != b.number || a.address != b.address || a.processInfo.has_value() != b.processInfo.has_value()) {
+        return false;
+    }
+    if (!a.processInfo) {
+        return true;
+    }
+    const ProcessInfo& p = *a.processInfo;
+    const ProcessInfo& q = *b.processInfo;
+    return p.pid == q.pid && p.name == q.name && p.path == q.path && p.user == q.user &&
+           p.isSystemProcess == q.isSystemProcess && p.dockerInfo == q.dockerInfo;
+}
+
 }  // namespace
 
 ProcessRowFacts::ProcessRowFacts(QObject* parent)
@@ -88,8 +103,13 @@ ProcessRowFacts::IconRule ProcessRowFacts::iconRule() const
 
 void ProcessRowFacts::setPort(const QVariant& port)
 {
+    Port record = port.canConvert<Port>() ? port.value<Port>() : Port{};
+    // A list hands the same record again when only its group changed: nothing to redo.
+    if (value_.isValid() && showAlike(record, port_)) {
+        return;
+    }
     value_ = port;
-    port_ = port.canConvert<Port>() ? port.value<Port>() : Port{};
+    port_ = std::move(record);
     emit portChanged();
     emit iconRuleChanged();
 }

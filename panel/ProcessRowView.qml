@@ -192,38 +192,46 @@ Item {
                     font: Theme.processNameFont
                     color: Theme.primaryTextColor
                 }
-                ColumnLayout {
-                    visible: facts.hasContainer
+                // The container's parts are made only for the rows of containers.
+                Loader {
+                    active: facts.hasContainer
+                    visible: active
                     Layout.fillWidth: true
                     Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
-                    spacing: Theme.spacing2
+                    sourceComponent: ColumnLayout {
+                        spacing: Theme.spacing2
 
-                    Text {
-                        objectName: "containerName"
-                        Layout.fillWidth: true
-                        text: facts.containerName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font: Theme.processNameFont
-                        color: Theme.primaryTextColor
-                    }
-                    Text {
-                        objectName: "imageName"
-                        Layout.fillWidth: true
-                        text: facts.imageName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font: Theme.imageNameFont
-                        color: Theme.secondaryTextColor
+                        Text {
+                            objectName: "containerName"
+                            Layout.fillWidth: true
+                            text: facts.containerName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: Theme.processNameFont
+                            color: Theme.primaryTextColor
+                        }
+                        Text {
+                            objectName: "imageName"
+                            Layout.fillWidth: true
+                            text: facts.imageName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: Theme.imageNameFont
+                            color: Theme.secondaryTextColor
+                        }
                     }
                 }
-                DockerBadge {
-                    visible: facts.hasContainer
+                Loader {
+                    active: facts.hasContainer
+                    visible: active
+                    sourceComponent: DockerBadge {}
                 }
-                SystemBadge {
-                    visible: facts.isCritical
+                Loader {
+                    active: facts.isCritical
+                    visible: active
+                    sourceComponent: SystemBadge {}
                 }
                 Item {
                     Layout.fillWidth: true
@@ -254,13 +262,16 @@ Item {
                     Layout.fillWidth: true
                     Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
                 }
-                DetailItem {
-                    objectName: "containerDetail"
-                    visible: facts.hasContainer
-                    symbol: "shippingbox"
-                    text: facts.containerID
+                Loader {
+                    active: facts.hasContainer
+                    visible: active
                     Layout.fillWidth: true
                     Layout.maximumWidth: Math.ceil(implicitWidth)  // layouts round down to whole pixels
+                    sourceComponent: DetailItem {
+                        objectName: "containerDetail"
+                        symbol: "shippingbox"
+                        text: facts.containerID
+                    }
                 }
                 Item {
                     Layout.fillWidth: true

@@ -1,5 +1,6 @@
 // Pictures of the port list with every kind of row, in light and dark, for a person to look at:
-// build/tests/screenshots/port-list-light.png and port-list-dark.png.
+// build/tests/screenshots/port-list-light.png and port-list-dark.png, and the same list in the
+// panel's content area with its scroll bar (port-list-scrolled-light.png, -dark.png).
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,7 @@ TEST(PortListGallery, EveryKindOfRowInLightAndDark)
         harness.appState().setPorts(ports);
         harness.appState().applyFilters();
         harness.appState().setFavorites({8080, 6379});
-        QQuickItem* list = harness.loadQml(R"(
-            import QtQuick
-            import Tidewell.Panel
-            ProcessListView { ports: appState.filteredPorts; selectedPortId: "3000-127.0.0.1" }
-        )");
+        QQuickItem* list = harness.load("ProcessListView", {{"selectedPortId", "3000-127.0.0.1"}});
         ASSERT_NE(list, nullptr);
         // The pointer over the Redis row: its actions come up and its background shows.
         QQuickItem* hovered = nullptr;
@@ -84,5 +81,14 @@ TEST(PortListGallery, EveryKindOfRowInLightAndDark)
         QQuickItem* background = hovered->findChild<QQuickItem*>(QStringLiteral("hoverBackground"));
         EXPECT_TRUE(QuickHarness::waitFor([&] { return background->opacity() == 1.0; }));
         EXPECT_TRUE(harness.save(dark ? "port-list-dark" : "port-list-light"));
+
+        // The panel's content area holds about seven rows; the rest is a scroll away.
+        harness.window().resize(520, 380);
+        list->setHeight(380);
+        EXPECT_TRUE(QuickHarness::waitFor([&] { return harness.find("scrollBar")->isVisible(); }));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5), Q_ARG(int, 0 /* ListView.Beginning */));
+        harness.hoverAway();
+        EXPECT_TRUE(QuickHarness::waitFor([&] { return background->opacity() == 0.0; }));
+        EXPECT_TRUE(harness.save(dark ? "port-list-scrolled-dark" : "port-list-scrolled-light"));
     }
 }

@@ -12,33 +12,23 @@ using namespace tidewell::test;
 
 namespace {
 
-const QByteArray kListQml = R"(
-    import QtQuick
-    import Tidewell.Panel
-    ProcessListView { ports: appState.filteredPorts }
-)";
-
 DockerInfo container(std::string name, std::string image)
 {
     return DockerInfo{"3f2a9c81d0e4", std::move(name), std::move(image), std::nullopt, false};
 }
 
-QVariant portsValue(const std::vector<Port>& ports)
-{
-    return QVariant::fromValue(ports);
-}
-
-// The list's delegates, top to bottom.
+// The list's delegates in use (not those waiting in the reuse pool), top to bottom.
 std::vector<QQuickItem*> entries(QQuickItem* list)
 {
-    auto* content = list->property("contentItem").value<QQuickItem*>();
     std::vector<QQuickItem*> result;
-    for (QQuickItem* child : content->childItems()) {
-        if (child->objectName() == QLatin1String("listEntry") && child->isVisible()) {
-            result.push_back(child);
+    const int count = list->property("count").toInt();
+    for (int index = 0; index < count; ++index) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        if (entry != nullptr) {
+            result.push_back(entry);
         }
     }
-    std::sort(result.begin(), result.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
     return result;
 }
 
@@ -101,16 +91,20 @@ Port withPid(Port p, std::int32_t pid)
 
 }  // namespace
 
-TEST(ProcessListView, WithoutTheDeveloperOrderRowsKeepTheGivenOrderUnderNoHeader)
+TEST(ProcessListView, WithoutTheDeveloperOrderRowsKeepTheListedOrderUnderNoHeader)
 {
     QuickHarness harness;
     harness.appState().setSortByDeveloperPriority(false);
-    const std::vector<Port> ports = {port(8080, process(1, "java")), port(22), port(3000, process(2, "node")),
-                                     port(3000, process(2, "node"), Port::IPVersion::ipv6), port(5432)};
-    QQuickItem* list = harness.load("ProcessListView", {{"ports", portsValue(ports)}});
+    rescan(harness, {port(8080, process(1, "java")), port(3000, process(2, "node"), Port::IPVersion::ipv6), port(22),
+                     port(3000, process(2, "node")), port(5432)});
+    QStringList listed;
+    for (const Port& p : harness.appState().filteredPorts()) {
+        listed.append(QString::fromStdString(p.id()));
+    }
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(rowIds(list), (QStringList{"8080-127.0.0.1", "22-127.0.0.1", "3000-127.0.0.1", "3000-::1",
-                                         "5432-127.0.0.1"}));
+    EXPECT_EQ(rowIds(list), listed);
+    EXPECT_EQ(listed, (QStringList{"22-127.0.0.1", "3000-::1", "3000-127.0.0.1", "5432-127.0.0.1", "8080-127.0.0.1"}));
     EXPECT_EQ(headers(list), QStringList());
 }
 
@@ -126,7 +120,8 @@ TEST(ProcessListView, GroupsFollowTheFixedOrderWithTheirCountsAndSkipEmptyRoles)
         port(1234, process(6, "com.docker.backend", false, container("web", "nginx:latest"))),
         port(5672, process(7, "beam.smp")),
     };
-    QQuickItem* list = harness.load("ProcessListView", {{"ports", portsValue(ports)}});
+    rescan(harness, ports);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(headers(list), (QStringList{"BACKEND 1", "FRONTEND 1", "DATABASE 2", "MESSAGE QUEUE 1",
                                           "OTHERS (DOCKER) 1", "OTHER 1"}));
@@ -139,7 +134,7 @@ TEST(ProcessListView, GroupsFollowTheFixedOrderWithTheirCountsAndSkipEmptyRoles)
     harness.appState().setSortByDeveloperPriority(false);
     EXPECT_EQ(list->property("animationDuration").toInt(), 200);
     EXPECT_TRUE(QuickHarness::waitFor([&] { return headers(list).isEmpty(); }));
-    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list).first() == "3000-127.0.0.1"; }));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list).first() == "1234-127.0.0.1"; }));
     EXPECT_TRUE(QuickHarness::waitFor([&] { return list->property("animationDuration").toInt() == 150; }));
 }
 
@@ -149,7 +144,7 @@ TEST(ProcessListView, ATapSelectsOneRowAndTheSelectionFollowsNumberAndAddressAcr
     const Port v4 = port(3000, process(41, "node"));
     const Port v6 = port(3000, process(41, "node"), Port::IPVersion::ipv6);
     rescan(harness, {v4, v6, port(8080)});
-    QQuickItem* list = harness.loadQml(kListQml);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     harness.analytics().clear();
 
@@ -185,7 +180,7 @@ TEST(ProcessListView, TheStopButtonRaisesAKillRequestWithTheRowsPort)
 {
     QuickHarness harness;
     rescan(harness, {port(3000, process(41, "node")), port(8080, process(42, "java"))});
-    QQuickItem* list = harness.loadQml(kListQml);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     QSignalSpy requests(list, SIGNAL(killRequested(QVariant)));
 
@@ -206,7 +201,7 @@ TEST(ProcessListView, EachShowingLogsAPageViewWithThePortCount)
     QuickHarness harness;
     rescan(harness, {port(3000), port(3000, std::nullopt, Port::IPVersion::ipv6), port(5432)});
     harness.analytics().clear();
-    QQuickItem* list = harness.loadQml(kListQml);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     const RecordedEvent pageView{"page_view", QVariantMap{{"page_name", "process_list_view"}, {"port_count", qint64(3)}}};
     const auto pageViews = [&] {
@@ -232,7 +227,7 @@ TEST(ProcessListView, OnlyAddedAndRemovedRowsRunTheirTransitions)
 {
     QuickHarness harness;
     rescan(harness, {port(3000, process(41, "node")), port(8080)});
-    QQuickItem* list = harness.loadQml(kListQml);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     QObject* add = list->property("add").value<QObject*>();
     QObject* remove = list->property("remove").value<QObject*>();
@@ -263,7 +258,7 @@ TEST(ProcessListView, AThousandPortsMakeDelegatesOnlyForTheRowsInView)
         ports.push_back(port(20000 + i, process(1000 + i, "worker")));
     }
     rescan(harness, ports);
-    QQuickItem* list = harness.loadQml(kListQml);
+    QQuickItem* list = harness.load("ProcessListView");
     ASSERT_NE(list, nullptr);
     const auto delegates = [&] {
         const QList<QQuickItem*> children = list->property("contentItem").value<QQuickItem*>()->childItems();
@@ -279,6 +274,14 @@ TEST(ProcessListView, AThousandPortsMakeDelegatesOnlyForTheRowsInView)
     harness.grab();
     EXPECT_EQ(rowIds(list).last(), "20999-127.0.0.1");
     EXPECT_LE(delegates(), 30);
+    // Rows made for other ports earlier show their new port, all of it.
+    for (QQuickItem* entry : entries(list)) {
+        auto* row = entry->findChild<QQuickItem*>(QStringLiteral("processRow"));
+        const QString number = entry->property("portId").toString().section(u'-', 0, 0);
+        EXPECT_EQ(row->findChild<QQuickItem*>(QStringLiteral("portNumber"))->property("text").toString(), number);
+        EXPECT_EQ(row->findChild<QQuickItem*>(QStringLiteral("pidDetail"))->property("text").toString(),
+                  "PID " + QString::number(number.toInt() - 20000 + 1000));
+    }
 
     // A short list has nothing to scroll and shows no scroll bar.
     rescan(harness, {port(3000)});

@@ -131,7 +131,9 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         }
         // Short texts are never cut (layouts give whole pixels, texts measure in fractions).
         for (const char* item : {"processName", "containerName", "imageName", "userDetailText"}) {
-            EXPECT_FALSE(harness.find(item)->property("truncated").toBool()) << item;
+            if (shown(harness, item)) {
+                EXPECT_FALSE(harness.find(item)->property("truncated").toBool()) << item;
+            }
         }
         EXPECT_EQ(shown(harness, "dockerBadge"), c.docker);
         EXPECT_EQ(shown(harness, "systemBadge"), c.system);
