@@ -158,7 +158,6 @@ Item {
                 appState: root.appState
                 anchors.fill: parent
                 visible: content.shown === "list"
-                ports: root.appState.filteredPorts
                 selectedPortId: root.selectedPortId
                 onSelectedPortIdChanged: root.selectedPortId = selectedPortId
                 onKillRequested: (port) => root.requestKill(port)
