@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "NullAnalyticsClient.h"
 #include "app/AppState.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/LoginItem.h"
@@ -29,14 +30,7 @@ namespace {
 
 using namespace tidewell;
 
-// Events are dropped: the benchmark measures filtering, not the event store.
-class NullAnalyticsClient : public AnalyticsClient {
-public:
-    void configure() override {}
-    void setCollectionEnabled(bool) override {}
-    void logEvent(const QString&, const std::optional<QVariantMap>&) override {}
-    void setUserProperty(const QString&, const QString&) override {}
-};
+using bench::NullAnalyticsClient;
 
 const QString searchText = QStringLiteral("o");
 

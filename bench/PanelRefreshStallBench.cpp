@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "NullAnalyticsClient.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "panel/QuickSetup.h"
@@ -47,13 +48,7 @@ using namespace tidewell;
 constexpr int refreshes = 20;
 constexpr int changedPerRefresh = 10;
 
-class NullAnalyticsClient : public AnalyticsClient {
-public:
-    void configure() override {}
-    void setCollectionEnabled(bool) override {}
-    void logEvent(const QString&, const std::optional<QVariantMap>&) override {}
-    void setUserProperty(const QString&, const QString&) override {}
-};
+using bench::NullAnalyticsClient;
 
 // A port of the kinds a developer's machine lists: servers, databases, containers, system
 // services. `serial` makes the number and the PID.

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "NullAnalyticsClient.h"
 #include "app/AppState.h"
 #include "panel/QuickSetup.h"
 #include "platform/AnalyticsClient.h"
@@ -46,14 +47,7 @@ namespace {
 
 using namespace tidewell;
 
-// Events are dropped: the benchmark measures the list, not the event store.
-class NullAnalyticsClient : public AnalyticsClient {
-public:
-    void configure() override {}
-    void setCollectionEnabled(bool) override {}
-    void logEvent(const QString&, const std::optional<QVariantMap>&) override {}
-    void setUserProperty(const QString&, const QString&) override {}
-};
+using bench::NullAnalyticsClient;
 
 // `count` ports: the developer ports first (so that every group has rows), then ordinary
 // numbers; common process names, some containers, every tenth port without a process.
