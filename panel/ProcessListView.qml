@@ -142,10 +142,7 @@ ListView {
 
         // A row that leaves the list waits in a pool to show another port later: a context
         // menu it had open belongs to the port it no longer shows.
-        ListView.onPooled: {
-            if (rowView.contextMenu !== null)
-                rowView.contextMenu.close();
-        }
+        ListView.onPooled: rowView.closeContextMenus()
     }
 
     add: Transition {

@@ -55,13 +55,20 @@ Item {
         AnalyticsManager.logClick("copy_pid", "process_list_view", { "pid": facts.pid });
     }
 
-    // The context menus are made when first asked for: most rows never need one.
-    property Menu contextMenu: null
-    function showContextMenu(menuComponent) {
-        if (contextMenu !== null)
-            contextMenu.destroy();
-        contextMenu = menuComponent.createObject(row, { "parent": row });
-        contextMenu.popup();
+    // The context menus are made when first asked for (most rows never need one) and then
+    // kept with the row.
+    property Menu portContextMenu: null
+    property Menu pidContextMenu: null
+    function popupMenu(menu, menuComponent) {
+        const shown = menu !== null ? menu : menuComponent.createObject(row, { "parent": row });
+        shown.popup();
+        return shown;
+    }
+    function closeContextMenus() {
+        if (portContextMenu !== null)
+            portContextMenu.close();
+        if (pidContextMenu !== null)
+            pidContextMenu.close();
     }
 
     function requestKill() {
@@ -144,7 +151,7 @@ Item {
 
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: row.showContextMenu(portMenu)
+                onTapped: row.portContextMenu = row.popupMenu(row.portContextMenu, portMenu)
             }
         }
 
@@ -252,7 +259,7 @@ Item {
 
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: row.showContextMenu(pidMenu)
+                        onTapped: row.pidContextMenu = row.popupMenu(row.pidContextMenu, pidMenu)
                     }
                 }
                 DetailItem {
@@ -374,29 +381,55 @@ Item {
         }
     }
 
+    // The row's context menus, drawn in the panel's own colours in light and dark.
+    component ContextMenu: Menu {
+        topPadding: Theme.spacing4
+        bottomPadding: Theme.spacing4
+        background: Rectangle {
+            implicitWidth: 180
+            radius: Theme.spacing6
+            color: Theme.windowBackground
+            border.width: 1
+            border.color: Theme.separatorColor
+        }
+    }
+
     // A menu item with the copy symbol before its text.
     component CopyMenuItem: MenuItem {
         id: menuItem
+        readonly property color foreground: highlighted ? "white" : Theme.primaryTextColor
+
+        // Neither checkable nor a submenu: no check mark or arrow images.
+        indicator: null
+        arrow: null
+        leftPadding: Theme.spacing8
+        rightPadding: Theme.spacing12
         contentItem: Row {
             spacing: Theme.spacing6
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "doc.on.doc"
                 size: Theme.buttonIconSize
-                color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
+                color: menuItem.foreground
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: menuItem.text
                 font: menuItem.font
-                color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
+                color: menuItem.foreground
             }
+        }
+        background: Rectangle {
+            x: Theme.spacing4
+            width: menuItem.width - 2 * Theme.spacing4
+            radius: Theme.spacing4
+            color: menuItem.highlighted ? Theme.accentColor : "transparent"
         }
     }
 
     Component {
         id: portMenu
-        Menu {
+        ContextMenu {
             objectName: "portMenu"
             CopyMenuItem {
                 objectName: "copyPortNumberItem"
@@ -408,7 +441,7 @@ Item {
 
     Component {
         id: pidMenu
-        Menu {
+        ContextMenu {
             objectName: "pidMenu"
             CopyMenuItem {
                 objectName: "copyPIDItem"
