@@ -56,7 +56,9 @@ function(_tidewell_test_executable target subfolder serial)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    # One value per property: a list here would be split up and taken as further property
+    # names. The Qt test main chooses the offscreen platform itself.
+    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8"
                TIMEOUT 300
                RUN_SERIAL ${serial})
 endfunction()

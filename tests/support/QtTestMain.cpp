@@ -6,6 +6,15 @@
 
 #include "support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's libraries have no frame pointers, so the fast unwinder stops at their first frame and the
+// leak suppressions for what Qt itself keeps (tests/lsan.supp) could never match.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     tidewell::test::isolateUserDirectories();
