@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -161,19 +162,16 @@ public:
         benchmark::DoNotOptimize(frame.constBits());
     }
 
-    // Untimed: lets the rows' transitions run to their end.
+    // Untimed: lets the rows' transitions run to their end, that is until the window has
+    // rendered no frame for 100 ms. (A transition's `running` flag is no help: with delegates
+    // reused it can stay set after the last frame.)
     void settle()
     {
-        const auto idle = [&] {
-            for (const char* name : {"add", "remove", "move", "displaced"}) {
-                auto* transition = list_->property(name).value<QObject*>();
-                if (transition != nullptr && transition->property("running").toBool()) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        runEventsUntil(idle, 2000);
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        const auto connection = QObject::connect(&window_, &QQuickWindow::frameSwapped, [&] { sinceFrame.restart(); });
+        runEventsUntil([&] { return sinceFrame.elapsed() >= 100; }, 2000);
+        QObject::disconnect(connection);
     }
 
 private:
