@@ -397,16 +397,8 @@ void AppState::applyFilters()
     }
 
     if (!showSystemProcesses_) {
-        const auto& protectedNames = ProcessManager::protectedProcessNames();
-        std::erase_if(kept, [&](const Port* port) {
-            if (!port->processInfo) {
-                return false;
-            }
-            const std::string& name = port->processInfo->name;
-            if (std::find(protectedNames.begin(), protectedNames.end(), name) != protectedNames.end()) {
-                return true;
-            }
-            return port->processInfo->isSystemProcess;
+        std::erase_if(kept, [](const Port* port) {
+            return port->processInfo && ProcessManager::isCritical(*port->processInfo);
         });
     }
 

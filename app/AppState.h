@@ -59,8 +59,9 @@ class AppState : public QObject {
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
                    errorMessageChanged)
     Q_PROPERTY(bool isPopoverOpen READ isPopoverOpen WRITE setIsPopoverOpen NOTIFY isPopoverOpenChanged)
-    // Forms of the fields above for QML, which cannot read a std::vector of records or an
-    // optional: the number of listed ports, and the last scan's time (invalid while there is none).
+    // Forms of the fields above for QML, which can pass a std::vector of records or an optional
+    // on to C++ but cannot read into them: the number of listed ports, and the last scan's time
+    // (invalid while there is none).
     Q_PROPERTY(int filteredPortCount READ filteredPortCount NOTIFY filteredPortsChanged)
     Q_PROPERTY(QDateTime lastScanTime READ lastScanTime NOTIFY lastScanDateChanged)
     // The developer ports as a list of numbers, in display order.

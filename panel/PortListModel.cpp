@@ -43,16 +43,6 @@ bool sameFields(const std::vector<Port>& a, const std::vector<Port>& b)
                       [](const Port& x, const Port& y) { return sameFields(x, y); });
 }
 
-bool isCritical(const Port& port)
-{
-    if (!port.processInfo) {
-        return false;
-    }
-    const std::vector<std::string>& names = ProcessManager::protectedProcessNames();
-    return port.processInfo->isSystemProcess ||
-           std::find(names.begin(), names.end(), port.processInfo->name) != names.end();
-}
-
 const DockerInfo* containerOf(const Port& port)
 {
     return port.processInfo && port.processInfo->dockerInfo ? &*port.processInfo->dockerInfo : nullptr;
@@ -157,7 +147,7 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
     case ContainerNameRole: return container ? QString::fromStdString(container->containerName) : QString();
     case ContainerIDRole: return container ? QString::fromStdString(container->containerID) : QString();
     case ImageNameRole: return container ? QString::fromStdString(container->imageName) : QString();
-    case IsCriticalRole: return isCritical(port);
+    case IsCriticalRole: return port.processInfo && ProcessManager::isCritical(*port.processInfo);
     case GroupCategoryRole: return static_cast<int>(row.groupCategory);
     case GroupLabelRole: return qText(toString(row.groupCategory));
     case GroupCountRole: return row.groupCount;

@@ -68,12 +68,7 @@ bool ProcessRowFacts::isDeveloperProcess(const QString& processName)
 
 bool ProcessRowFacts::isCritical(const Port& port)
 {
-    if (!port.processInfo) {
-        return false;
-    }
-    const std::vector<std::string>& names = ProcessManager::protectedProcessNames();
-    return port.processInfo->isSystemProcess ||
-           std::find(names.begin(), names.end(), port.processInfo->name) != names.end();
+    return port.processInfo && ProcessManager::isCritical(*port.processInfo);
 }
 
 ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port,

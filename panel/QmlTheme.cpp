@@ -74,12 +74,9 @@ QColor QmlTheme::rowHoverBackground() { return Theme::rowHoverBackground().resol
 QColor QmlTheme::rowSelectionBackground() { return Theme::rowSelectionBackground().resolve(); }
 QColor QmlTheme::readyColor() { return Theme::readyColor().resolve(); }
 QColor QmlTheme::destructiveColor() { return Theme::destructiveColor().resolve(); }
-QColor QmlTheme::blue() { return AdaptiveColor::blue().resolve(); }
 QColor QmlTheme::green() { return AdaptiveColor::green().resolve(); }
 QColor QmlTheme::orange() { return AdaptiveColor::orange().resolve(); }
 QColor QmlTheme::red() { return AdaptiveColor::red().resolve(); }
-QColor QmlTheme::purple() { return AdaptiveColor::purple().resolve(); }
-QColor QmlTheme::gray() { return AdaptiveColor::gray().resolve(); }
 
 int QmlTheme::rowHoverDuration() { return Theme::rowHoverAnimation().durationMs; }
 QEasingCurve QmlTheme::rowHoverEasing() { return Theme::rowHoverAnimation().easing; }

@@ -50,12 +50,9 @@ class QmlTheme : public QObject {
     Q_PROPERTY(QColor readyColor READ readyColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor destructiveColor READ destructiveColor NOTIFY paletteChanged)
     // The standard named colours, for views that name a colour directly.
-    Q_PROPERTY(QColor blue READ blue NOTIFY paletteChanged)
     Q_PROPERTY(QColor green READ green NOTIFY paletteChanged)
     Q_PROPERTY(QColor orange READ orange NOTIFY paletteChanged)
     Q_PROPERTY(QColor red READ red NOTIFY paletteChanged)
-    Q_PROPERTY(QColor purple READ purple NOTIFY paletteChanged)
-    Q_PROPERTY(QColor gray READ gray NOTIFY paletteChanged)
 
     Q_PROPERTY(qreal spacing2 MEMBER spacing2 CONSTANT)
     Q_PROPERTY(qreal spacing4 MEMBER spacing4 CONSTANT)
@@ -114,12 +111,9 @@ public:
     static QColor rowSelectionBackground();
     static QColor readyColor();
     static QColor destructiveColor();
-    static QColor blue();
     static QColor green();
     static QColor orange();
     static QColor red();
-    static QColor purple();
-    static QColor gray();
 
     static int rowHoverDuration();
     static QEasingCurve rowHoverEasing();

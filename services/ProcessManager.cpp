@@ -208,6 +208,12 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
     return !state || !text::trimmed(*state).starts_with('Z');
 }
 
+bool ProcessManager::isCritical(const ProcessInfo& process)
+{
+    const auto& names = protectedProcessNames();
+    return process.isSystemProcess || std::find(names.begin(), names.end(), process.name) != names.end();
+}
+
 bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)
 {
     const auto& names = protectedProcessNames();

@@ -71,6 +71,10 @@ public:
     // under one of PortScanner::systemPathPrefixes.
     static bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path);
 
+    // A process the panel never offers to end and the system-process filter hides: marked as a
+    // system process, or named exactly like a protected one.
+    static bool isCritical(const ProcessInfo& process);
+
     // The names of processes that are never ended, in fixed order: the 11 macOS system
     // processes, then PortScanner::linuxSystemProcessNames.
     static const std::vector<std::string>& protectedProcessNames();

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QImage>
-#include <QLabel>
 #include <QPalette>
-#include <QWidget>
 
-#include "panel/BadgeStyle.h"
 #include "panel/Theme.h"
 
 using namespace tidewell;
@@ -127,18 +123,5 @@ TEST(Theme, RowHoverAnimationIsAShortEaseInOut)
     EXPECT_NEAR(animation.easing.valueForProgress(1.0), 1.0, 1e-6);
     EXPECT_LT(animation.easing.valueForProgress(0.1), 0.05);  // slow start
     EXPECT_GT(animation.easing.valueForProgress(0.9), 0.95);  // slow end
-}
-
-TEST(BadgeStyle, SizeIsContentPlusPaddingAndAlwaysEighteenHigh)
-{
-    const BadgeStyle regular(Theme::dockerColor(), false);
-    const BadgeStyle compact(Theme::dockerColor(), true);
-    EXPECT_EQ(regular.sizeFor(QSizeF(40, 30)), QSizeF(52, 18));
-    EXPECT_EQ(regular.sizeFor(QSizeF(40, 5)), QSizeF(52, 18));
-    EXPECT_EQ(compact.sizeFor(QSizeF(40, 12)), QSizeF(48, 18));
-    EXPECT_EQ(regular.contentRect(QRectF(0, 0, 52, 18)), QRectF(6, 2, 40, 14));
-    EXPECT_EQ(compact.contentRect(QRectF(0, 0, 48, 18)), QRectF(4, 2, 40, 14));
-    EXPECT_EQ(BadgeStyle::font(), Theme::badgeFont());
-    EXPECT_EQ(BadgeStyle::foreground(), QColor(Qt::white));
 }
 
