@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "services/ChildProcess.h"
+#include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
+#include "services/Text.h"
 #include "support/TestSupport.h"
 
 namespace tidewell {
@@ -235,39 +237,57 @@ TEST(SystemCommandRun, ManyThreadsAtOnce)
     }
 }
 
-// Whether the process runs: it exists and is no zombie waiting for its parent.
-bool isRunning(pid_t pid)
+// Whether any process of the group still runs: one that has ended but waits for its parent to
+// reap it does not count.
+bool groupRuns(pid_t group)
 {
-    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto end = stat.rfind(')');
-    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto pid = text::parseInt32(entry.path().filename().string());
+        if (!pid) {
+            continue;
+        }
+        const auto stat = ProcessStat::read(*pid);
+        if (stat && stat->processGroup == group && stat->state != 'Z') {
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
 {
     using namespace std::chrono_literals;
     test::TempDir dir;
-    const std::string pidFile = (dir / "pid").string();
-    // Each leaves a `sleep` behind, in its process group, whose PID it writes down.
+    const std::string pidFile = (dir / "pids").string();
+    // Each leaves a `sleep` behind, in its process group, and writes down the group (the
+    // shell's PID) once the sleep runs.
+    const std::string start = "sleep 1000 & echo $$ > " + pidFile;
     const std::pair<std::string, std::string> cases[] = {
-        {"the shell waits for it", "sleep 100 & echo $! > " + pidFile + "; wait"},
-        {"the shell has ended, the sleep holds its output", "sleep 100 & echo $! > " + pidFile},
-        {"the output is closed, the shell waits", "exec >&- 2>&-; sleep 100 & echo $! > " + pidFile + "; wait"},
+        {"the shell waits for it", start + "; wait"},
+        {"the shell has ended, the sleep holds its output", start},
+        {"the output is closed, the shell waits", "exec >&- 2>&-; " + start + "; wait"},
     };
     for (const auto& [title, script] : cases) {
         SCOPED_TRACE(title);
-        const CommandError error = errorOf(script, {}, 300ms);
-        EXPECT_EQ(error.errorCase(), Case::executionFailed);
-        EXPECT_EQ(error.text(), "timed out after 300 ms: " + script);
-        EXPECT_EQ(error.description(), error.text());
-        EXPECT_EQ(error.exitStatus(), std::nullopt);
-
-        const pid_t sleeper = std::stoi("0" + test::readFile(pidFile));
-        ASSERT_GT(sleeper, 0);
-        for (int i = 0; i < 500 && isRunning(sleeper); ++i) {
+        // A limit that struck before the fixture was under way proves nothing: then again with
+        // a longer one, so that a busy machine only makes the test slower.
+        pid_t group = 0;
+        for (auto limit = 300ms; group == 0; limit *= 3) {
+            ASSERT_LT(limit, 30s) << "the script never got its sleep started";
+            std::filesystem::remove(pidFile);
+            const CommandError error = errorOf(script, {}, limit);
+            EXPECT_EQ(error.errorCase(), Case::executionFailed);
+            EXPECT_EQ(error.text(), "timed out after " + std::to_string(limit.count()) + " ms: " + script);
+            EXPECT_EQ(error.description(), error.text());
+            EXPECT_EQ(error.exitStatus(), std::nullopt);
+            group = text::parseInt32(text::trimmed(test::readFile(pidFile))).value_or(0);
+        }
+        // The sleep would outlast the test by far: the group ends only by the kill. A SIGKILL
+        // takes effect at once, but its victims may take a moment to be scheduled and die.
+        for (auto waited = 0ms; groupRuns(group); waited += 10ms) {
+            ASSERT_LT(waited, 60s) << "the command's process group still runs";
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_FALSE(isRunning(sleeper));
     }
     // Whole seconds read as seconds; the directly run shells name their arguments.
     EXPECT_EQ(errorOf("/bin/sh", {"-c", "sleep 100"}, 1s).text(), "timed out after 1 s: /bin/sh -c sleep 100");
