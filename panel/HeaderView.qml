@@ -9,8 +9,10 @@ RowLayout {
     id: header
 
     required property AppState appState
-    // Set to true by the settings button; the panel owns the flag and opens its settings sheet.
-    property bool showSettings: false
+
+    // The settings button: the panel owns the settings flag and opens its sheet. The header keeps
+    // no copy of the flag, so that however the sheet closes, the next click opens it again.
+    signal showSettingsRequested()
 
     readonly property bool hasScanned: !isNaN(appState.lastScanTime.getTime())
 
@@ -116,7 +118,7 @@ RowLayout {
             Accessible.name: "Settings"
             onClicked: {
                 AnalyticsManager.logClick("settings", "menu_bar_view")
-                header.showSettings = true
+                header.showSettingsRequested()
             }
         }
 

@@ -22,6 +22,15 @@ Item {
     implicitWidth: 520
     implicitHeight: 560
 
+    // The panel takes the keys that nothing inside it takes. Escape first empties the search; an
+    // Escape left unaccepted goes on to the window, which closes the panel.
+    focus: true
+    Keys.onEscapePressed: event => {
+        event.accepted = appState.searchText !== ""
+        if (event.accepted)
+            appState.searchText = ""
+    }
+
     // Ends the port's process or stops its container, at once or after the alert.
     function requestKill(port) {
         if (!appState.showConfirmationDialogs) {
@@ -85,8 +94,7 @@ Item {
                 x: Theme.spacing12
                 width: parent.width - 2 * Theme.spacing12
                 anchors.verticalCenter: parent.verticalCenter
-                showSettings: root.showSettings
-                onShowSettingsChanged: root.showSettings = showSettings
+                onShowSettingsRequested: root.showSettings = true
             }
         }
 
@@ -193,16 +201,21 @@ Item {
         }
     }
 
-    // The kill confirmation: Cancel (also Escape) or the destructive action.
+    // The kill confirmation: "Cancel" (also Escape) or the destructive action, the default button
+    // (also Return). Closed without an answer (the panel closing), it forgets the port and logs
+    // nothing.
     Popup {
         id: killAlert
         objectName: "killConfirmation"
 
-        // Set by the button that answered, so that a close by Escape counts as Cancel.
-        property bool answered: false
+        // Set by the first answer or close, so that a key press or click while it fades out
+        // acts no more.
+        property bool settled: false
 
         function answer(confirmed) {
-            answered = true
+            if (settled)
+                return
+            settled = true
             if (confirmed)
                 root.confirmKill()
             else
@@ -213,14 +226,14 @@ Item {
         visible: root.showKillConfirmation
         modal: true
         focus: true
-        closePolicy: Popup.CloseOnEscape
+        closePolicy: Popup.NoAutoClose
         anchors.centerIn: Overlay.overlay
         width: 340
         padding: 20
-        onOpened: answered = false
+        onAboutToShow: settled = false
+        onAboutToHide: settled = true
         onClosed: {
-            if (!answered)
-                root.cancelKill()
+            root.portToKill = undefined
             root.showKillConfirmation = false
         }
 
@@ -245,6 +258,17 @@ Item {
 
         contentItem: ColumnLayout {
             spacing: 10
+
+            Shortcut {
+                sequences: [StandardKey.Cancel]
+                enabled: killAlert.visible && !killAlert.settled
+                onActivated: killAlert.answer(false)
+            }
+            Shortcut {
+                sequences: ["Return", "Enter"]
+                enabled: killAlert.visible && !killAlert.settled
+                onActivated: killAlert.answer(true)
+            }
 
             Text {
                 objectName: "killConfirmationTitle"
@@ -283,6 +307,7 @@ Item {
                 SheetButton {
                     objectName: "confirmKillButton"
                     text: killer.confirmButtonLabel(root.portToKill)
+                    isDefault: true
                     isDestructive: true
                     onClicked: killAlert.answer(true)
                 }

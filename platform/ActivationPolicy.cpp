@@ -196,11 +196,21 @@ void followWindows()
 
 void ActivationPolicy::set(Policy policy)
 {
+    const bool changed = policy != currentPolicy;
     currentPolicy = policy;
     followWindows();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         bringIntoLine(window, false);
     }
+    if (changed) {
+        emit notifier().changed();
+    }
+}
+
+ActivationPolicyNotifier& ActivationPolicy::notifier()
+{
+    static ActivationPolicyNotifier notifier;
+    return notifier;
 }
 
 ActivationPolicy::Policy ActivationPolicy::current()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QObject>
+
 class QWindow;
 
 namespace tidewell {
+
+class ActivationPolicyNotifier;
 
 // How Tidewell presents itself on the desktop, for the whole application:
 //
@@ -36,6 +40,18 @@ public:
     // does this for every window; this is for a window that must carry the policy before the
     // first `set`.
     static void applyTo(QWindow* window);
+
+    // Emits changed() after each set() that gives the policy a new value.
+    static ActivationPolicyNotifier& notifier();
+};
+
+// For whatever must do more on a change of the policy than its windows' state (a window whose
+// kind depends on the policy).
+class ActivationPolicyNotifier : public QObject {
+    Q_OBJECT
+
+signals:
+    void changed();
 };
 
 }  // namespace tidewell

@@ -2,14 +2,17 @@
 
 #include "platform/ActivationPolicy.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSet>
 
 #include <algorithm>
 
@@ -60,15 +63,19 @@ int clampInto(int origin, int length, int areaStart, int areaLength)
 Popover::Popover(QObject* parent)
     : QObject(parent), window_(std::make_unique<QQuickWindow>())
 {
-    window_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+    window_->setFlags(flagsForPolicy());
     window_->setTitle(QStringLiteral("Tidewell"));
     window_->setMinimumSize(contentSize);
     window_->setMaximumSize(contentSize);
     window_->resize(contentSize);
     // Seen only before the content's first frame.
     window_->setColor(QGuiApplication::palette().color(QPalette::Window));
-    window_->installEventFilter(this);
+    // Watched from the application, ahead of any filter that Qt Quick installs on the window
+    // itself: with a menu open inside the panel, such a filter takes the presses that the
+    // pointer grab brings from outside.
+    QCoreApplication::instance()->installEventFilter(this);
     connect(window_.get(), &QWindow::activeChanged, this, &Popover::onActiveChanged);
+    connect(&ActivationPolicy::notifier(), &ActivationPolicyNotifier::changed, this, &Popover::onPolicyChanged);
 }
 
 Popover::~Popover()
@@ -95,6 +102,16 @@ bool Popover::isShown() const
     return window_->isVisible();
 }
 
+Qt::WindowFlags Popover::flagsForPolicy()
+{
+    // Under the accessory policy the panel is an unmanaged popup window, which no taskbar lists;
+    // under the regular one it is a frameless window that the window manager manages, so that
+    // the taskbar lists Tidewell while its panel is open (a taskbar lists windows, and the
+    // panel is Tidewell's only one).
+    return ActivationPolicy::current() == ActivationPolicy::Policy::regular ? Qt::Window | Qt::FramelessWindowHint
+                                                                             : Qt::Popup | Qt::FramelessWindowHint;
+}
+
 void Popover::show(const QRect& anchor)
 {
     const QPoint pointer = QCursor::pos();
@@ -106,15 +123,8 @@ void Popover::show(const QRect& anchor)
         window_->setScreen(screen);
         window_->setPosition(placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size()));
     }
-    // Under the accessory policy the panel is an unmanaged popup window, which no taskbar lists;
-    // under the regular one it is a frameless window that the window manager manages, so that
-    // the taskbar lists Tidewell while its panel is open (a taskbar lists windows, and the
-    // panel is Tidewell's only one). Both close on an outside press and on losing the focus.
-    const Qt::WindowFlags flags = ActivationPolicy::current() == ActivationPolicy::Policy::regular
-                                      ? Qt::Window | Qt::FramelessWindowHint
-                                      : Qt::Popup | Qt::FramelessWindowHint;
-    if (window_->flags() != flags) {
-        window_->setFlags(flags);
+    if (window_->flags() != flagsForPolicy()) {
+        window_->setFlags(flagsForPolicy());
     }
     hadFocus_ = false;
     window_->show();
@@ -124,11 +134,27 @@ void Popover::show(const QRect& anchor)
 
 void Popover::close()
 {
-    if (grabbing_) {
-        window_->setMouseGrabEnabled(false);
-        grabbing_ = false;
-    }
+    closePopups();
+    releaseInput();
     window_->hide();
+}
+
+void Popover::onPolicyChanged()
+{
+    if (!isShown() || window_->flags() == flagsForPolicy()) {
+        return;
+    }
+    // A window becomes a popup or a managed window only as it is mapped: shown again at the same
+    // place as the other kind, with whatever is open inside it left open.
+    const QPoint position = window_->position();
+    releaseInput();
+    window_->hide();
+    window_->setFlags(flagsForPolicy());
+    window_->setPosition(position);
+    hadFocus_ = false;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
 }
 
 QPoint Popover::placement(const QRect& anchor, const QPoint& pointer, const QRect& screen, const QRect& available,
@@ -165,11 +191,11 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Expose:
         // A grab needs a window on screen, so it is taken at the first exposure after showing.
         if (window_->isExposed() && !grabbing_) {
-            grabPointer();
+            takeInput();
         }
         return false;
     case QEvent::Hide:
-        grabbing_ = false;  // the display server ends a grab when its window is unmapped
+        grabbing_ = false;  // the display server ends the grabs when their window is unmapped
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -183,14 +209,74 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) {
+            return false;
+        }
+        // The content first (a search field may clear itself on Escape, a page may close a
+        // view of its own); an Escape that nothing took closes the panel.
+        key->ignore();
+        static_cast<QObject*>(window_.get())->event(key);
+        if (!key->isAccepted() && isShown()) {
+            emit dismissRequested();
+        }
+        return true;
+    }
     default:
         return false;
     }
 }
 
-void Popover::grabPointer()
+void Popover::takeInput()
 {
+    // Both or neither: a keyboard grab without the pointer's would leave the window holding the
+    // keys while presses elsewhere go unseen.
     grabbing_ = window_->setMouseGrabEnabled(true);
+    if (grabbing_ && !window_->setKeyboardGrabEnabled(true)) {
+        window_->setMouseGrabEnabled(false);
+        grabbing_ = false;
+    }
+}
+
+void Popover::releaseInput()
+{
+    if (grabbing_) {
+        window_->setKeyboardGrabEnabled(false);
+        window_->setMouseGrabEnabled(false);
+        grabbing_ = false;
+    }
+}
+
+namespace {
+
+// Closes every Qt Quick Controls popup open under `object`: popups are objects (not items) owned
+// by the item or object that made them, so both trees are walked.
+void closePopupsUnder(QObject* object, QSet<QObject*>& seen)
+{
+    if (object == nullptr || seen.contains(object)) {
+        return;
+    }
+    seen.insert(object);
+    if (object->inherits("QQuickPopup") && object->property("visible").toBool()) {
+        QMetaObject::invokeMethod(object, "close");
+    }
+    for (QObject* child : object->children()) {
+        closePopupsUnder(child, seen);
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : item->childItems()) {
+            closePopupsUnder(child, seen);
+        }
+    }
+}
+
+}  // namespace
+
+void Popover::closePopups()
+{
+    QSet<QObject*> seen;
+    closePopupsUnder(window_->contentItem(), seen);
 }
 
 void Popover::onActiveChanged()

@@ -16,15 +16,27 @@ namespace tidewell {
 // The panel's window: one frameless window that opens next to the tray icon and is meant to go
 // away as soon as the user turns to something else.
 //
-// It never closes by itself. A press anywhere outside it, or the loss of the keyboard focus
-// while it is shown, is reported as dismissRequested(); its owner decides what closing means and
-// calls close().
+// It never closes by itself. A press anywhere outside it, an Escape that nothing inside it takes,
+// or the loss of the keyboard focus while it is shown, is reported as dismissRequested(); its
+// owner decides what closing means and calls close(). Closing also closes whatever Qt Quick
+// Controls popup (menu, dialog, sheet) is open inside the window, each through its own close(),
+// so that the panel never comes back with a stale menu or alert.
 //
-// On X11 the window is a popup: override-redirect, so no window manager frames, moves or lists
-// it, and while it is shown it holds a pointer grab, so that every press on the screen reaches
-// it, a press on the tray icon included. Where the grab is refused (another program holds the
-// pointer, or the display server has no grabs), only the loss of focus is reported. The window
-// asks for the keyboard focus each time it is shown, so that its text fields can be typed into.
+// On X11, while it is shown, the window holds the pointer and the keyboard, as a menu does:
+//
+// - the pointer grab makes every press on the screen reach it, a press on the tray icon
+//   included, whatever is open inside the window;
+// - the keyboard grab makes typing reach it whether or not a window manager gives it the focus:
+//   under the accessory policy it is an override-redirect popup, which a window manager neither
+//   manages nor focuses, so without the grab keys would go on to the window that had the focus.
+//   Closing ends both grabs, and the keys go back where they went before.
+//
+// Where a grab is refused (another program holds the pointer or the keyboard, or the display
+// server has no grabs), the window still asks for the focus, and its loss is reported.
+//
+// The kind of window follows the activation policy, also while it is shown: a popup under the
+// accessory policy, which no taskbar lists; a frameless managed window under the regular one, so
+// that the taskbar lists Tidewell while its panel is open.
 //
 // GUI thread only.
 class Popover : public QObject {
@@ -54,7 +66,8 @@ public:
     // `anchor` is not valid, wholly inside the available area of the screen it opens on, and
     // gives it the keyboard focus.
     void show(const QRect& anchor);
-    // Hides the window (and so ends its pointer grab). Reports nothing.
+    // Closes the popups open inside the window, ends the grabs and hides the window. Reports
+    // nothing.
     void close();
 
     // Where the window's top-left corner goes for a tray icon at `anchor` (global; invalid when
@@ -74,17 +87,23 @@ public:
     static constexpr int cornerSlack = 48;
 
 signals:
-    // A press outside the shown window, or the shown window lost the keyboard focus.
+    // A press outside the shown window, an Escape that nothing in it took, or the shown window
+    // lost the keyboard focus.
     void dismissRequested();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void grabPointer();
+    void takeInput();
+    void releaseInput();
+    void closePopups();
     void onActiveChanged();
+    void onPolicyChanged();
+    // The window's kind under the current activation policy.
+    static Qt::WindowFlags flagsForPolicy();
 
     std::unique_ptr<QQuickWindow> window_;
     QPointer<QQuickItem> content_;
-    // Set while the shown window holds the pointer grab.
+    // Set while the shown window holds the pointer and keyboard grabs.
     bool grabbing_ = false;
     // Set once the shown window has had the focus, so that only a loss counts, not the moment
     // before it first arrives.

@@ -17,8 +17,9 @@ import Tidewell.Settings
 //         sourceComponent: SettingsView { appState: root.appState; onDismissed: showSettings = false }
 //     }
 //
-// `dismissed` is the dismiss action: the sheet has closed itself, and whoever presented it
-// forgets it.
+// `dismissed` comes once the sheet has closed, whatever closed it (its close button, "Cancel",
+// "Save", Escape, Return, or a close() from outside), so that whoever presented it forgets it
+// on every route and can present a new one.
 Popup {
     id: sheet
 
@@ -38,13 +39,19 @@ Popup {
         { title: "About", value: "about" }
     ]
 
+    // Set by the first action that closes the sheet: a second key press or click while it fades
+    // out acts no more.
+    property bool closing: false
+
     function dismiss() {
+        closing = true;
         close();
-        dismissed();
     }
 
     // The close button and "Cancel". Nothing is reverted: what the pages changed stays in force.
     function dismissSheet(buttonName) {
+        if (closing)
+            return;
         AnalyticsManager.logClick(buttonName, "settings_view");
         dismiss();
     }
@@ -55,6 +62,8 @@ Popup {
     }
 
     function saveAndClose() {
+        if (closing)
+            return;
         AnalyticsManager.logClick("save", "settings_view");
         appState.saveSettings();
         restartRefreshTimer();
@@ -80,6 +89,8 @@ Popup {
         AnalyticsManager.logClick("settings_tab_" + selectedTab, "settings_view");
     }
     onAboutToShow: AnalyticsManager.logPageView("settings_view")
+    onAboutToHide: closing = true
+    onClosed: dismissed()
 
     objectName: "settingsSheet"
     visible: true

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Tidewell.Panel
 import Tidewell.Settings
 
-// A push button of the sheet's footer: bordered, or filled with the accent colour when it is
-// the default button (the one Return presses); a destructive one has red text.
+// A push button of the sheet's footer: bordered, or filled when it is the default button (the
+// one Return presses), with the accent colour or, for a destructive action, red; a destructive
+// button that is not the default has red text.
 Button {
     id: button
 
@@ -31,7 +32,8 @@ Button {
         implicitWidth: 76
         implicitHeight: 24
         radius: 6
-        readonly property color base: button.isDefault ? Theme.accentColor
+        readonly property color base: button.isDefault ? (button.isDestructive ? Theme.destructiveColor
+                                                                               : Theme.accentColor)
                                                        : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : "white")
         color: button.down ? Qt.darker(base, Theme.isDark && !button.isDefault ? 0.8 : 1.12)
                            : button.hovered ? Qt.lighter(base, button.isDefault ? 1.08 : 1.0) : base

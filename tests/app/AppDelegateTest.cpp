@@ -44,6 +44,27 @@ QQuickItem* standInView(QQmlEngine& engine, AppState& state)
     return qobject_cast<QQuickItem*>(created);
 }
 
+// A root view with what the panel opens inside its window: a menu and a modal alert of Qt Quick
+// Controls, both closed.
+QQuickItem* viewWithPopups(QQmlEngine& engine, AppState& state)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Rectangle {
+            required property QtObject appState
+            focus: true
+            Menu { objectName: "menu"; MenuItem { text: "Copy" } }
+            Popup { objectName: "alert"; modal: true; closePolicy: Popup.NoAutoClose; width: 200; height: 100 }
+        }
+    )",
+                      QUrl());
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&state)}});
+    EXPECT_NE(created, nullptr) << component.errorString().toStdString();
+    return qobject_cast<QQuickItem*>(created);
+}
+
 // The delegate over its own user defaults, autostart folder, scripted scanner, recording
 // analytics client and an update service on 127.0.0.1, with a tray unless told otherwise.
 class AppDelegateTest : public ::testing::Test {
@@ -54,14 +75,15 @@ protected:
     // events a test looks at.
     AppDelegateTest() { responder_.hold(); }
 
-    AppDelegate& makeDelegate(bool trayAvailable = true, QStringList iconSymbols = {})
+    AppDelegate& makeDelegate(bool trayAvailable = true, QStringList iconSymbols = {},
+                              AppDelegate::RootViewFactory rootView = &standInView)
     {
         AppDelegate::Environment environment;
         environment.defaults = &defaults_;
         environment.loginItem = &loginItem_;
         environment.scanner = [scanner = scanner_] { return (*scanner)(); };
         environment.versionManager = [this]() -> VersionManager& { return versions_; };
-        environment.rootView = &standInView;
+        environment.rootView = std::move(rootView);
         environment.trayAvailable = [trayAvailable] { return trayAvailable; };
         if (!iconSymbols.isEmpty()) {
             environment.iconSymbols = iconSymbols;
@@ -309,6 +331,45 @@ TEST_F(AppDelegateTest, PressOutsideClosesOncePressInsideDoesNot)
     QTest::qWait(0);
     EXPECT_EQ(analytics().eventNames().count(QStringLiteral("popover_closed")), 1);
     EXPECT_FALSE(state().isPopoverOpen());
+}
+
+TEST_F(AppDelegateTest, PressOutsideClosesOnceWhateverIsOpenInsideAndClosesThatToo)
+{
+    for (const char* open : {"menu", "alert"}) {
+        SCOPED_TRACE(open);
+        analytics().clear();
+        makeDelegate(true, {}, &viewWithPopups);
+        launch();
+        openWithClick();
+        QObject* popup = popover().content()->findChild<QObject*>(QString::fromLatin1(open));
+        ASSERT_NE(popup, nullptr);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+
+        QTest::mouseClick(popover().window(), Qt::LeftButton, Qt::NoModifier, QPoint(-40, 700));
+        expectClosedOnce();
+        EXPECT_FALSE(popup->property("visible").toBool()) << "nothing is left open for the next showing";
+    }
+}
+
+TEST_F(AppDelegateTest, EscapeThatNothingInsideTakesClosesOnce)
+{
+    makeDelegate(true, {}, &viewWithPopups);
+    launch();
+    openWithClick();
+    QTRY_VERIFY(popover().window()->isActive());
+
+    // A menu takes the first Escape itself.
+    QObject* menu = popover().content()->findChild<QObject*>(QStringLiteral("menu"));
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(menu, "open");
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QTest::keyClick(popover().window(), Qt::Key_Escape);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    EXPECT_TRUE(popover().isShown());
+
+    QTest::keyClick(popover().window(), Qt::Key_Escape);
+    expectClosedOnce();
 }
 
 TEST_F(AppDelegateTest, LosingTheFocusClosesOnce)

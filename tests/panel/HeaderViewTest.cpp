@@ -56,7 +56,7 @@ private:
 TEST(HeaderView, EachButtonLogsItsClickBeforeItActs)
 {
     // What each button sets off, as a signal: the rescan starting (it clears the error message
-    // first), the settings flag, the engine's quit. The events must all be logged by then.
+    // first), the request for the settings sheet, the engine's quit. The events must all be logged by then.
     struct Case {
         const char* button;
         const char* consequence;  // "state", "view" or "engine"
@@ -65,7 +65,7 @@ TEST(HeaderView, EachButtonLogsItsClickBeforeItActs)
     };
     const Case cases[] = {
         {"refreshButton", "state", SIGNAL(errorMessageChanged()), {click("refresh"), manualRefresh}},
-        {"settingsButton", "view", SIGNAL(showSettingsChanged()), {click("settings")}},
+        {"settingsButton", "view", SIGNAL(showSettingsRequested()), {click("settings")}},
         {"quitButton", "engine", SIGNAL(quit()), {click("close")}},
     };
     for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(HeaderView, EachButtonLogsItsClickBeforeItActs)
     }
 }
 
-TEST(HeaderView, RefreshRescansQuietlyAndSettingsSetsTheFlag)
+TEST(HeaderView, RefreshRescansQuietlyAndSettingsAsksForTheSheetOnEveryClick)
 {
     QuickHarness harness;
     harness.scanner().returns({port(3000), port(5432)});
@@ -108,9 +108,11 @@ TEST(HeaderView, RefreshRescansQuietlyAndSettingsSetsTheFlag)
     EXPECT_EQ(harness.scanner().calls(), 1);
     EXPECT_EQ(scanning.count(), 0);
 
-    EXPECT_FALSE(view->property("showSettings").toBool());
+    // The header keeps no flag of its own: every click asks again.
+    QSignalSpy requests(view, SIGNAL(showSettingsRequested()));
     harness.click(harness.find(QStringLiteral("settingsButton")));
-    EXPECT_TRUE(view->property("showSettings").toBool());
+    harness.click(harness.find(QStringLiteral("settingsButton")));
+    EXPECT_EQ(requests.count(), 2);
 }
 
 TEST(HeaderView, LastScanLineOnlyAfterAScanInTheLocalesShortTime)

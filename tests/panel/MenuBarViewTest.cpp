@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,73 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
             EXPECT_EQ(harness.scanner().calls(), scansBefore);
         }
     }
+}
+
+TEST_F(MenuBarViewTest, TheAlertAnswersReturnWithItsDefaultButtonEscapeWithCancelAndAnOutsideCloseWithNothing)
+{
+    // A port without a process: confirming logs its click and ends nothing.
+    const Port target = port(3000);
+    const struct {
+        const char* name;
+        std::function<void(QuickHarness&)> answer;
+        QStringList clicks;
+    } cases[] = {
+        {"Return", [](QuickHarness& h) { h.key(Qt::Key_Return); }, {"confirm_kill_process"}},
+        {"Enter", [](QuickHarness& h) { h.key(Qt::Key_Enter); }, {"confirm_kill_process"}},
+        {"Escape", [](QuickHarness& h) { h.key(Qt::Key_Escape); }, {"cancel_kill_process"}},
+        // The panel's window closing closes what is open inside it.
+        {"closed with the panel",
+         [](QuickHarness& h) { QMetaObject::invokeMethod(h.findObject("killConfirmation"), "close"); }, {}},
+    };
+    QQuickItem* panel = showPanel({target});
+    ASSERT_NE(panel, nullptr);
+    QObject* alert = harness_.findObject(QStringLiteral("killConfirmation"));
+    ASSERT_NE(alert, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        requestKill(target);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return alert->property("opened").toBool(); }));
+        EXPECT_TRUE(harness_.find(QStringLiteral("confirmKillButton"))->property("isDefault").toBool());
+        harness_.analytics().clear();
+
+        c.answer(harness_);
+        // A second key while it fades out answers nothing more.
+        harness_.key(Qt::Key_Return);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return !alert->property("visible").toBool(); }));
+
+        EXPECT_EQ(clickButtons(harness_.analytics()), c.clicks);
+        EXPECT_FALSE(panel->property("showKillConfirmation").toBool());
+        EXPECT_FALSE(panel->property("portToKill").isValid());
+    }
+}
+
+TEST_F(MenuBarViewTest, EscapeFirstEmptiesTheSearchThenGoesOnToTheWindow)
+{
+    QQuickItem* panel = showPanel({port(3000, process(10, "node"))});
+    ASSERT_NE(panel, nullptr);
+    harness_.appState().setSearchText(QStringLiteral("node"));
+    // Whether a press of Escape was taken inside the panel; one that was not closes the panel's
+    // window.
+    const auto escapeTaken = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        press.ignore();
+        QCoreApplication::sendEvent(&harness_.window(), &press);
+        return press.isAccepted();
+    };
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return panel->hasActiveFocus(); }));
+
+    EXPECT_TRUE(escapeTaken());
+    EXPECT_EQ(harness_.appState().searchText(), QString());
+    EXPECT_FALSE(escapeTaken());
+
+    // The same from the search field, which keeps the focus.
+    harness_.click(harness_.find(QStringLiteral("searchField")));
+    harness_.type(QStringLiteral("no"));
+    EXPECT_EQ(harness_.appState().searchText(), QStringLiteral("no"));
+    EXPECT_TRUE(escapeTaken());
+    EXPECT_EQ(harness_.appState().searchText(), QString());
+    EXPECT_TRUE(harness_.find(QStringLiteral("searchField"))->hasActiveFocus());
+    EXPECT_FALSE(escapeTaken());
 }
 
 TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndChangesNothingElse)

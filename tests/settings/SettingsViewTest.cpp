@@ -122,8 +122,11 @@ TEST_F(SettingsSheetTest, CloseCancelAndSaveLogTheirClickAndDismissOnlySaveStore
         c.act(h);
 
         EXPECT_EQ(events(), std::vector<RecordedEvent>{clickEvent(c.button, "settings_view")});
-        EXPECT_EQ(dismissals(), 1);
+        // Once it has closed, and only once.
         QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(dismissals(), 1);
+        QuickHarness::settle();
+        EXPECT_EQ(dismissals(), 1);
         EXPECT_TRUE(h.appState().showDockIcon());
         EXPECT_EQ(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
         EXPECT_EQ(storedFlags().contains("showDockIcon=true"), c.saves);
@@ -211,6 +214,44 @@ TEST_F(SettingsSheetTest, ResetChangesAreReportedByTheShownPageAfterTheResetsSte
         EXPECT_EQ(events(), concat({{clickEvent("reset_to_defaults", "settings_view"), search, search}, c.reactions}));
         EXPECT_EQ(ActivationPolicy::current(), c.policy);
         state.setSearchText("");
+    }
+}
+
+// The sheet as the panel presents it: its header's settings button, then each way of closing,
+// five times over. Every showing is a new sheet on the General tab, however the last one closed.
+TEST(SettingsSheetInThePanel, ComesBackAfterEveryWayOfClosingFiveTimesOver)
+{
+    const struct {
+        const char* name;
+        std::function<void(QuickHarness&)> close;
+    } routes[] = {
+        {"close button", [](QuickHarness& h) { h.click(h.find("closeButton")); }},
+        {"Cancel", [](QuickHarness& h) { h.click(h.find("cancelButton")); }},
+        {"Save", [](QuickHarness& h) { h.click(h.find("saveButton")); }},
+        {"Escape", [](QuickHarness& h) { h.key(Qt::Key_Escape); }},
+        {"Return", [](QuickHarness& h) { h.key(Qt::Key_Return); }},
+        // What the panel's window does when it closes.
+        {"closed from outside",
+         [](QuickHarness& h) { QMetaObject::invokeMethod(h.findObject("settingsSheet"), "close"); }},
+    };
+    QuickHarness harness;
+    harness.scanner().returns({port(3000, process(41, "node"))});
+    QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+    ASSERT_NE(panel, nullptr);
+    for (int round = 1; round <= 5; ++round) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << route.name);
+            harness.click(harness.find(QStringLiteral("settingsButton")));
+            QObject* sheet = nullptr;
+            QTRY_VERIFY((sheet = harness.findObject(QStringLiteral("settingsSheet"))) != nullptr &&
+                        sheet->property("opened").toBool());
+            EXPECT_EQ(sheet->property("selectedTab").toString(), "general");
+            harness.click(harness.find(QStringLiteral("tab_display")));
+
+            route.close(harness);
+            QTRY_VERIFY(harness.findObject(QStringLiteral("settingsSheet")) == nullptr);
+            EXPECT_FALSE(panel->property("showSettings").toBool());
+        }
     }
 }
 
