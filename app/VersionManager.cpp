@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,6 +39,24 @@ std::vector<qint64> versionNumbers(const QString& version)
         }
     }
     return numbers;
+}
+
+// "30 s" for whole seconds, else "1500 ms".
+QString checkDeadlineText(std::chrono::milliseconds deadline)
+{
+    return deadline.count() % 1000 == 0 ? QStringLiteral("%1 s").arg(deadline.count() / 1000)
+                                        : QStringLiteral("%1 ms").arg(deadline.count());
+}
+
+// The reply's error text, never one that ends without its reason: Qt says "Decompression
+// failed: " with nothing after it when zlib gives no message for a damaged compressed answer.
+QString errorDescription(const QNetworkReply& reply)
+{
+    const QString text = reply.errorString().trimmed();
+    if (text.endsWith(u':')) {
+        return text + QStringLiteral(" the answer's data is damaged or incomplete.");
+    }
+    return text;
 }
 
 }  // namespace
@@ -80,12 +99,17 @@ std::optional<VersionInfo> VersionInfo::decode(const QByteArray& json, QString* 
     return info;
 }
 
-VersionManager::VersionManager(QObject* parent) : VersionManager(defaultAPIBaseURL(), Bundle::main(), parent) {}
+VersionManager::VersionManager(QObject* parent)
+    : VersionManager(defaultAPIBaseURL(), Bundle::main(), defaultCheckDeadline, parent)
+{
+}
 
-VersionManager::VersionManager(QString apiBaseURL, const Bundle& bundle, QObject* parent)
+VersionManager::VersionManager(QString apiBaseURL, const Bundle& bundle, std::chrono::milliseconds checkDeadline,
+                               QObject* parent)
     : QObject(parent),
       apiBaseURL_(std::move(apiBaseURL)),
       currentVersion_(bundle.infoString(Bundle::shortVersionStringKey).value_or(QStringLiteral("1.0.0"))),
+      checkDeadline_(checkDeadline),
       network_(new QNetworkAccessManager(this))
 {
 }
@@ -123,22 +147,33 @@ void VersionManager::checkForUpdates()
 
     QNetworkRequest request(url);
     request.setTransferTimeout(kRequestTimeoutMs);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
     QNetworkReply* reply = network_->get(request);
-    // Given up as soon as the answer is announced as, or has grown, longer than the limit.
-    auto tooLarge = std::make_shared<bool>(false);
-    const auto giveUpWhenTooLarge = [reply, tooLarge] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (!*tooLarge && (announced > kAnswerLimit || reply->bytesAvailable() > kAnswerLimit)) {
-            *tooLarge = true;
+    // The reason the check gave up on the answer, once it has.
+    auto givenUp = std::make_shared<std::optional<QString>>();
+    const auto giveUp = [reply, givenUp](const QString& reason) {
+        if (!*givenUp) {
+            *givenUp = reason;
             reply->abort();
+        }
+    };
+    // As soon as the answer is announced as, or has grown, longer than the limit.
+    const auto giveUpWhenTooLarge = [reply, giveUp] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > kAnswerLimit || reply->bytesAvailable() > kAnswerLimit) {
+            giveUp(QStringLiteral("The answer is larger than %1 KiB.").arg(kAnswerLimit / 1024));
         }
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, giveUpWhenTooLarge);
     connect(reply, &QNetworkReply::readyRead, this, giveUpWhenTooLarge);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] { finishCheck(reply, *tooLarge); });
+    // The transfer timeout only ends a transfer that goes quiet; one that drips on ends here.
+    QTimer::singleShot(checkDeadline_, reply, [giveUp, seconds = checkDeadlineText(checkDeadline_)] {
+        giveUp(QStringLiteral("No answer within %1.").arg(seconds));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, givenUp] { finishCheck(reply, *givenUp); });
 }
 
-void VersionManager::finishCheck(QNetworkReply* reply, bool tooLarge)
+void VersionManager::finishCheck(QNetworkReply* reply, const std::optional<QString>& givenUp)
 {
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -148,15 +183,22 @@ void VersionManager::finishCheck(QNetworkReply* reply, bool tooLarge)
 
     if (!status.isValid()) {
         // No HTTP answer: either the request failed, or the address led somewhere else.
-        setError(reply->error() != QNetworkReply::NoError ? failed(reply->errorString())
-                                                          : QStringLiteral("Invalid response"));
+        if (givenUp) {
+            setError(failed(*givenUp));
+        } else {
+            setError(reply->error() != QNetworkReply::NoError ? failed(errorDescription(*reply))
+                                                              : QStringLiteral("Invalid response"));
+        }
+    } else if (status.toInt() / 100 == 3 && reply->error() != QNetworkReply::NoError) {
+        // A redirect that could not be followed: too many of them, or its target failed.
+        setError(failed(errorDescription(*reply)));
     } else if (const int code = status.toInt(); code != 200) {
         setError(QStringLiteral("Server error (status: %1)").arg(code));
-    } else if (tooLarge) {
-        setError(failed(QStringLiteral("The answer is larger than %1 KiB.").arg(kAnswerLimit / 1024)));
+    } else if (givenUp) {
+        setError(failed(*givenUp));
     } else if (reply->error() != QNetworkReply::NoError) {
         // The status line came, but the transfer broke off.
-        setError(failed(reply->errorString()));
+        setError(failed(errorDescription(*reply)));
     } else {
         QString decodeError;
         if (const auto info = VersionInfo::decode(reply->readAll(), &decodeError)) {

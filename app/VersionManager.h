@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -50,8 +51,15 @@ class VersionManager : public QObject {
 public:
     // The update service of the build and the application's own bundle.
     explicit VersionManager(QObject* parent = nullptr);
-    // Another service address (absolute, without a trailing slash) and bundle (tests).
-    VersionManager(QString apiBaseURL, const Bundle& bundle, QObject* parent = nullptr);
+    // How long a whole check may take, however the answer comes: one that drips in slowly is
+    // given up at this point.
+    static constexpr std::chrono::milliseconds defaultCheckDeadline = std::chrono::seconds(30);
+    // Redirects followed before a check fails.
+    static constexpr int maximumRedirects = 5;
+
+    // Another service address (absolute, without a trailing slash), bundle and deadline (tests).
+    VersionManager(QString apiBaseURL, const Bundle& bundle,
+                   std::chrono::milliseconds checkDeadline = defaultCheckDeadline, QObject* parent = nullptr);
     ~VersionManager() override;
 
     // The one instance, created on first use (from any thread; it lives on the GUI thread)
@@ -76,8 +84,9 @@ public:
     QString errorText() const { return error_.value_or(QString()); }
 
     // Starts a check: GET apiBaseURL + "/app/version". Returns at once; the outcome lands in
-    // the published fields. Checks started while another runs go on alongside it. An answer
-    // longer than 64 KiB is not read to its end: the check fails.
+    // the published fields. Checks started while another runs go on alongside it. A check fails
+    // when the answer is longer than 64 KiB (it is not read to its end), when it has not ended
+    // within the check deadline, or after more than `maximumRedirects` redirects.
     Q_INVOKABLE void checkForUpdates();
 
     // Compares dotted versions: -1 when a is lower than b, 0 when equal, 1 when higher.
@@ -90,14 +99,16 @@ signals:
     void errorChanged();
 
 private:
-    // `tooLarge`: the check gave up on an answer longer than it reads.
-    void finishCheck(QNetworkReply* reply, bool tooLarge);
+    // `givenUp`: why the check gave up on the answer itself (too long, too slow); absent when it
+    // did not.
+    void finishCheck(QNetworkReply* reply, const std::optional<QString>& givenUp);
     void setLatestVersionInfo(const std::optional<VersionInfo>& value);
     void setIsLoading(bool value);
     void setError(const std::optional<QString>& value);
 
     const QString apiBaseURL_;
     const QString currentVersion_;
+    const std::chrono::milliseconds checkDeadline_;
     QNetworkAccessManager* network_;
     std::optional<VersionInfo> latestVersionInfo_;
     bool isLoading_ = false;

@@ -241,6 +241,60 @@ TEST(VersionManagerCheck, AnswerLargerThan64KiBIsAFailedCheck)
     }
 }
 
+TEST(VersionManagerCheck, UnrulyServersEndTheCheckWithAReason)
+{
+    using namespace std::chrono_literals;
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n";
+    const QByteArray loop = "HTTP/1.1 302 Found\r\nLocation: /app/version\r\nContent-Length: 0\r\n\r\n";
+    // A gzip header, then data that no decompressor takes.
+    const QByteArray gzip = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                            "Connection: close\r\nContent-Length: 18\r\n\r\n" +
+                            QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage!", 18);
+    enum class Server { drips, holds, redirectsInALoop, sendsDamagedGzip };
+    struct Case {
+        const char* name;
+        Server server;
+        QString error;  // the whole text, or its start when it ends with ": "
+    };
+    const Case cases[] = {
+        // The transfer timeout never strikes while a byte comes now and then; the deadline does.
+        {"headers, then a byte at a time", Server::drips, "Failed to check version: No answer within 1500 ms."},
+        {"no answer at all", Server::holds, "Failed to check version: No answer within 1500 ms."},
+        {"redirects to itself", Server::redirectsInALoop, "Failed to check version: "},
+        {"damaged compressed answer", Server::sendsDamagedGzip, "Failed to check version: Decompression failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingAnalytics analytics;
+        HttpResponder responder;
+        switch (c.server) {
+        case Server::drips: responder.answerDripping(head, 50); break;
+        case Server::holds: responder.hold(); break;
+        case Server::redirectsInALoop: responder.answerWith(loop); break;
+        case Server::sendsDamagedGzip: responder.answerWith(gzip); break;
+        }
+        VersionManager manager(responder.baseURL(), bundleWithVersion("1.0.0"), 1500ms);
+        checkAndWait(manager);
+
+        ASSERT_TRUE(manager.error().has_value());
+        const QString error = *manager.error();
+        if (c.error.endsWith(": ")) {
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+            // A reason follows, never nothing.
+            EXPECT_GT(error.trimmed().size(), c.error.size()) << error.toStdString();
+            EXPECT_FALSE(error.trimmed().endsWith(':')) << error.toStdString();
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_FALSE(manager.isLoading());
+        EXPECT_TRUE(analytics->events.empty());
+        if (c.server == Server::redirectsInALoop) {
+            // The first request and five redirects.
+            EXPECT_EQ(responder.requests().size(), std::size_t(1 + VersionManager::maximumRedirects));
+        }
+    }
+}
+
 TEST(VersionManagerCheck, RefusedConnectionFailsWithTheNetworkError)
 {
     QTcpServer closed;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstddef>
 #include <map>
@@ -54,6 +55,14 @@ public:
         immediate_ = std::move(raw);
         keepOpen_ = keepOpen;
         holding_ = false;
+        dripIntervalMs_ = 0;
+    }
+    // Answers every later request with `head` at once, then one more byte of body every
+    // `intervalMs`, for as long as the client listens: a server that never quite finishes.
+    void answerDripping(QByteArray head, int intervalMs)
+    {
+        answerWith(std::move(head), true);
+        dripIntervalMs_ = intervalMs;
     }
     // Keeps later requests waiting until release().
     void hold() { holding_ = true; }
@@ -83,6 +92,12 @@ private:
             waiting_.push_back(socket);
         } else if (keepOpen_) {
             socket->write(immediate_);
+            if (dripIntervalMs_ > 0) {
+                auto* drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                drip->start(dripIntervalMs_);
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
         } else {
             send(socket, immediate_);
         }
@@ -98,6 +113,7 @@ private:
     QTcpServer server_;
     QByteArray immediate_;
     bool keepOpen_ = false;
+    int dripIntervalMs_ = 0;
     bool holding_ = false;
     std::vector<QTcpSocket*> waiting_;
     std::map<QTcpSocket*, QByteArray> buffers_;
