@@ -2,13 +2,14 @@
 
 #include "platform/XdgDirectories.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -34,8 +35,8 @@ namespace tidewell {
 //
 // QSettings writes the file through QSaveFile (a temporary file renamed into place), so a crash
 // never leaves half a file. A file that is not a JSON object reads as an empty store; the next
-// write replaces it, so its bytes are first copied to `Tidewell.json.damaged` beside it, where
-// they can still be mended by hand.
+// write replaces it, so its bytes are first copied to `Tidewell.json.damaged-<time>` beside it,
+// where they can still be mended by hand; every damage found keeps a copy of its own.
 
 namespace {
 
@@ -65,15 +66,38 @@ QJsonValue jsonFromVariant(const QVariant& value)
     return QJsonValue::fromVariant(value);
 }
 
+// Keeps the bytes of a damaged store beside it, each damage under a name of its own:
+// `Tidewell.json.damaged-<UTC time>`, with "-2", "-3", ... after it when that name is taken. An
+// earlier copy is never replaced, and bytes that are kept already are not kept again (the store
+// may be read more than once before a write replaces it).
 void keepDamagedCopy(QIODevice& device, const QByteArray& bytes)
 {
     const auto* file = qobject_cast<QFile*>(&device);
-    if (file == nullptr) {
-        return;
+    if (file == nullptr || bytes.isEmpty()) {
+        return;  // an empty store holds nothing to mend
     }
-    QSaveFile copy(file->fileName() + QStringLiteral(".damaged"));
-    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()) {
-        copy.commit();
+    const QFileInfo store(file->fileName());
+    const QDir folder = store.absoluteDir();
+    const QString prefix = store.fileName() + QStringLiteral(".damaged-");
+    for (const QFileInfo& kept : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        QFile copy(kept.absoluteFilePath());
+        if (kept.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes) {
+            return;
+        }
+    }
+    const QString name = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        QFile copy(folder.filePath(attempt == 1 ? name : name + QStringLiteral("-%1").arg(attempt)));
+        // NewOnly: made here or not at all, so a copy of another moment is never written over.
+        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+                copy.remove();  // half a copy would mislead whoever mends the store
+            }
+            return;
+        }
+        if (!copy.exists()) {
+            return;  // the folder takes no new file
+        }
     }
 }
 

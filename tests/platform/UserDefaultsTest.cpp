@@ -4,6 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -99,12 +104,14 @@ TEST_F(UserDefaultsTest, ValuesOfAnotherTypeReadAsAbsent)
 
 TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt)
 {
+    // Each damage in turn, in the same folder: every one keeps a copy of its own, none replaces
+    // an earlier one; bytes kept already are not kept twice, and an empty file holds nothing to
+    // keep.
     const std::string damaged[] = {"{\"showDockIcon\": tru", "not json at all", "[true, false]", "\"x\"", "",
-                                   std::string("\x00\xff\xfe", 3)};
-    const std::filesystem::path copy = dir_ / "Tidewell.json.damaged";
+                                   std::string("\x00\xff\xfe", 3), "not json at all"};
+    std::vector<std::string> kept;
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content);
-        std::filesystem::remove(copy);
         writeFile(file(), content);
         {
             UserDefaults defaults(filePath());
@@ -116,10 +123,22 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt)
         QJsonParseError error{};
         QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file())), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError);
-        // What was replaced is kept beside the store (an empty file holds nothing to keep).
-        EXPECT_EQ(std::filesystem::exists(copy), !content.empty());
-        EXPECT_EQ(readFile(copy), content);
+        if (!content.empty() && std::find(kept.begin(), kept.end(), content) == kept.end()) {
+            kept.push_back(content);
+        }
     }
+
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "Tidewell.json") {
+            EXPECT_TRUE(name.starts_with("Tidewell.json.damaged-")) << name;
+            copies.push_back(readFile(entry.path()));
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(copies, kept);
 }
 
 TEST_F(UserDefaultsTest, SeesChangesMadeToTheFileByOthers)
