@@ -10,7 +10,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tidewell {
 
@@ -29,7 +36,7 @@ QJsonObject textObject(const QMap<QString, QString>& values)
 // to be made are made 0700 (those that exist keep their modes), the file is made 0600.
 constexpr QFileDevice::Permissions kFolderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kFileMode = 0600;
 
 // Makes `path` and every missing folder above it; true when it is a folder afterwards.
 bool makeFolder(const QString& path)
@@ -148,6 +155,7 @@ void AnalyticsClientFile::write(const QByteArray& line)
         return;  // would never fit under the cap
     }
     if (!makeFolder(folder_)) {
+        reportFailure(QStringLiteral("its folder cannot be created"));
         return;
     }
     const QString path = filePath();
@@ -158,12 +166,56 @@ void AnalyticsClientFile::write(const QByteArray& line)
             QFile::remove(path);  // keep the cap even when the backup cannot be made
         }
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kFilePermissions)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode);
+    if (fd < 0) {
+        reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    // One write call per line, so a line is never split by a concurrent writer.
-    file.write(line);
+    // A write that failed, here or in an earlier run, may have left the file inside a line: the
+    // next line then starts on a line of its own rather than glued onto the cut one. (Opened
+    // for reading as well, to look at the last byte.)
+    QByteArray bytes = line;
+    if (!endsWithLineFeed(fd)) {
+        bytes.prepend('\n');
+    }
+    // The whole line in one call, so that no other writer can come between its parts; only
+    // what a short write left is written after it.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            reportFailure(QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO)));
+            break;
+        }
+        done += written;
+    }
+    ::close(fd);
+}
+
+bool AnalyticsClientFile::endsWithLineFeed(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size == 0) {
+        return true;
+    }
+    char last = '\n';
+    return ::pread(fd, &last, 1, status.st_size - 1) != 1 || last == '\n';
+}
+
+void AnalyticsClientFile::reportFailure(const QString& reason)
+{
+    // Once a run: a full disk would otherwise print a line for every event.
+    if (failureReported_) {
+        return;
+    }
+    failureReported_ = true;
+    const QString text = QStringLiteral("Failed to write usage events to %1: %2\n").arg(filePath(), reason);
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace tidewell

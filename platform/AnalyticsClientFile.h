@@ -20,8 +20,10 @@ namespace tidewell {
 // When a line would take the file past the size cap, the file is first moved to
 // `analytics.jsonl.1` (replacing the older backup). Only the user may read them: missing
 // folders are made 0700 and the file 0600. Lines are formed on the caller's thread and
-// written in order by one worker thread, so a slow disk never holds up the caller. An event that
-// cannot be written is lost without a report.
+// written in order by one worker thread, so a slow disk never holds up the caller. Each line
+// goes to the file in one write; after one that failed or was cut short (a full disk), the next
+// line starts on a fresh line of its own. An event that cannot be written is lost; the first
+// such loss of a run prints one line on standard error.
 class AnalyticsClientFile : public AnalyticsClient {
 public:
     static constexpr qint64 defaultSizeCap = 1024 * 1024;
@@ -54,6 +56,10 @@ public:
 private:
     void run();
     void write(const QByteArray& line);
+    // Whether the open file is empty or ends with a line feed (true when that cannot be told).
+    static bool endsWithLineFeed(int fd);
+    // Prints why events are lost, the first time only (worker thread).
+    void reportFailure(const QString& reason);
 
     const QString folder_;
     const qint64 sizeCap_;
@@ -67,6 +73,7 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t written_ = 0;
     bool stopping_ = false;
+    bool failureReported_ = false;
     std::thread worker_;
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace tidewell {
@@ -244,24 +251,94 @@ TEST(AnalyticsClientFileCap, ALineLargerThanTheCapIsDropped)
     EXPECT_EQ(lines[1]["event"].toString(), "small");
 }
 
-TEST(AnalyticsClientFileFailure, UnwritableFolderLosesEventsQuietly)
+TEST(AnalyticsClientFileFailure, UnwritableFolderLosesEventsAndSaysSoOnce)
 {
     TempDir dir;
     // A folder that cannot be made: its parent is a regular file.
     test::writeFile(dir / "plain-file", "x");
-    AnalyticsClientFile noFolder(qpath(dir / "plain-file/Tidewell"));
-    noFolder.logEvent("app_open");
-    noFolder.flush();
-    EXPECT_FALSE(QFileInfo::exists(noFolder.filePath()));
-
     // A log file that cannot be opened for appending: a folder stands in its place.
     const auto folder = dir / "state";
     std::filesystem::create_directories(folder / AnalyticsClientFile::fileName.toStdString());
-    AnalyticsClientFile blocked(qpath(folder));
-    blocked.logEvent("app_open");
-    blocked.logEvent("popover_opened");
-    blocked.flush();
-    EXPECT_TRUE(QFileInfo(blocked.filePath()).isDir());
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"no folder", dir / "plain-file/Tidewell"},
+        {"a folder in the file's place", folder},
+    };
+    for (const auto& [title, path] : cases) {
+        SCOPED_TRACE(title);
+        test::CapturedOutput errors(STDERR_FILENO);
+        AnalyticsClientFile client(qpath(path));
+        client.logEvent("app_open");
+        client.logEvent("popover_opened");
+        client.flush();
+        const std::vector<std::string> lines = errors.finishLines();
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        EXPECT_TRUE(lines[0].starts_with("Failed to write usage events to " + client.filePath().toStdString() + ": "))
+            << lines[0];
+        EXPECT_FALSE(QFileInfo(client.filePath()).isFile());
+    }
+}
+
+// Lowers this process's file-size limit so that writes past `size` bytes are cut short or fail
+// (EFBIG), as on a disk that has filled up; restores it when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t size)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG rather than the end of the test
+        rlimit lowered = saved_;
+        lowered.rlim_cur = size;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(AnalyticsClientFileFailure, AFullDiskCutsOneLineAndTheNextEventStartsAFreshOne)
+{
+    TempDir dir;
+    AnalyticsClientFile client(qpath(dir / "state"));
+    client.logEvent("before");
+    client.flush();
+    const auto sizeBefore = static_cast<rlim_t>(QFileInfo(client.filePath()).size());
+
+    std::vector<std::string> errorLines;
+    {
+        test::CapturedOutput errors(STDERR_FILENO);
+        // The disk fills up 20 bytes into the next line: that line is cut, the others fail.
+        FileSizeLimit full(sizeBefore + 20);
+        for (int i = 0; i < 5; ++i) {
+            client.logEvent("while_full", QVariantMap{{"i", i}});
+        }
+        client.flush();
+        errorLines = errors.finishLines();
+    }
+    ASSERT_EQ(errorLines.size(), 1u) << testing::PrintToString(errorLines);
+    EXPECT_TRUE(errorLines[0].starts_with("Failed to write usage events to ")) << errorLines[0];
+    EXPECT_NE(errorLines[0].find(std::strerror(EFBIG)), std::string::npos) << errorLines[0];
+
+    // Space again: the next event is a whole line of its own, not glued onto the cut one.
+    client.logEvent("after");
+    client.flush();
+    QFile file(client.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.endsWith('\n'));
+    const QList<QByteArray> lines = content.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << content.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()["event"].toString(), "before");
+    EXPECT_EQ(lines[1].size(), 20);
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[1]).isNull()) << "the cut line stays cut";
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2]).object()["event"].toString(), "after");
 }
 
 }  // namespace
