@@ -296,15 +296,38 @@ void AppState::startAutoRefresh()
 
 void AppState::autoRefreshTick()
 {
-    if (isPopoverOpen_) {
+    if (isPopoverOpen_ && scansInFlight_ == 0) {
         refresh();
     }
 }
 
 // Scans
 
+std::uint64_t AppState::beginScan(bool full)
+{
+    ++scansInFlight_;
+    if (full) {
+        ++fullScansInFlight_;
+    }
+    return ++lastStartedScan_;
+}
+
+bool AppState::endScan(std::uint64_t number, bool full)
+{
+    --scansInFlight_;
+    if (full) {
+        --fullScansInFlight_;
+    }
+    if (number < lastAppliedScan_) {
+        return false;
+    }
+    lastAppliedScan_ = number;
+    return true;
+}
+
 void AppState::scanPorts()
 {
+    const std::uint64_t number = beginScan(true);
     setIsScanning(true);
     setErrorMessage(std::nullopt);
     QElapsedTimer started;
@@ -312,36 +335,57 @@ void AppState::scanPorts()
 
     Background::run(
         this, [scanner = scanner_] { return scanner(); },
-        [this, started](std::vector<Port> result) {
+        [this, number, started](std::vector<Port> result) {
+            const bool applies = endScan(number, true);
             const auto found = static_cast<qint64>(result.size());
-            storeScanResult(std::move(result));
-            setIsScanning(false);
-            const double seconds = static_cast<double>(started.nsecsElapsed()) / 1e9;
-            AnalyticsManager::logPortScanCompleted(found, seconds);
-        },
-        [this](const std::exception_ptr& error) {
-            withScanError(error, [this](const std::exception& cause) {
-                setErrorMessage(scanFailureText(cause));
+            if (applies) {
+                storeScanResult(std::move(result));
+            }
+            if (fullScansInFlight_ == 0) {
                 setIsScanning(false);
-                AnalyticsManager::logAppError(cause, QStringLiteral("port_scan"));
+            }
+            if (applies) {
+                const double seconds = static_cast<double>(started.nsecsElapsed()) / 1e9;
+                AnalyticsManager::logPortScanCompleted(found, seconds);
+            }
+        },
+        [this, number](const std::exception_ptr& error) {
+            const bool applies = endScan(number, true);
+            withScanError(error, [this, applies](const std::exception& cause) {
+                if (applies) {
+                    setErrorMessage(scanFailureText(cause));
+                }
+                if (fullScansInFlight_ == 0) {
+                    setIsScanning(false);
+                }
+                if (applies) {
+                    AnalyticsManager::logAppError(cause, QStringLiteral("port_scan"));
+                }
             });
         });
 }
 
 void AppState::refresh()
 {
+    const std::uint64_t number = beginScan(false);
     setErrorMessage(std::nullopt);
 
     Background::run(
         this, [scanner = scanner_] { return scanner(); },
-        [this](std::vector<Port> result) {
+        [this, number](std::vector<Port> result) {
+            if (!endScan(number, false)) {
+                return;
+            }
             changeAnimation_ = ChangeAnimation{refreshAnimationMs, easeInOut()};
             emit animatedChangeBegan(changeAnimation_->durationMs, changeAnimation_->easing);
             storeScanResult(std::move(result));
             changeAnimation_.reset();
             emit animatedChangeEnded();
         },
-        [this](const std::exception_ptr& error) {
+        [this, number](const std::exception_ptr& error) {
+            if (!endScan(number, false)) {
+                return;
+            }
             withScanError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
         });
 }

@@ -151,12 +151,19 @@ public:
 
     // Replaces the timer: a new 5-second one only while the popover is open, else none.
     Q_INVOKABLE void startAutoRefresh();
-    // One firing of the timer: refreshes, but only if the popover is (still) open.
+    // One firing of the timer: refreshes, but only if the popover is (still) open and no scan
+    // of any kind is running, so that slow scans never pile up behind the timer.
     void autoRefreshTick();
+
+    // Scans may overlap (the timer waits, but opening the panel, the refresh button, "Scan
+    // Again" and the rescan after a kill each start their own). Each scan is numbered as it
+    // starts, and its outcome is applied only if no later scan has applied its own first: an
+    // older outcome that arrives late is dropped and changes nothing but isScanning.
 
     // The full scan: shows the scanning state, stores the result, logs the scan. Returns at
     // once; the result is applied on the GUI thread when the scanner is done. Never fails:
     // a failure becomes errorMessage and an "app_error" event, and the list stays as it was.
+    // isScanning stays true until the last full scan in flight has ended.
     Q_INVOKABLE void scanPorts();
     // The quiet rescan: no scanning state, no usage event; a success is one animated change,
     // a failure only sets errorMessage.
@@ -197,6 +204,10 @@ signals:
 private:
     void setFilteredPorts(std::vector<Port> ports);
     void storeScanResult(std::vector<Port> ports);
+    // Numbers a scan that starts now.
+    std::uint64_t beginScan(bool full);
+    // Counts the scan `number` as ended; true when its outcome is to be applied.
+    bool endScan(std::uint64_t number, bool full);
 
     UserDefaults& defaults_;
     LoginItem& loginItem_;
@@ -217,6 +228,12 @@ private:
     std::optional<QString> errorMessage_;
     bool isPopoverOpen_ = false;
     QTimer* refreshTimer_ = nullptr;
+
+    std::uint64_t lastStartedScan_ = 0;
+    // The newest scan whose outcome has been applied; 0 before the first.
+    std::uint64_t lastAppliedScan_ = 0;
+    int scansInFlight_ = 0;
+    int fullScansInFlight_ = 0;
 
     std::optional<ChangeAnimation> changeAnimation_;
     // True while a failed login-item change sets the flag back: a failure of the attempt that

@@ -5,6 +5,8 @@
 
 #include <latch>
 
+#include "app/Background.h"
+
 #include "services/SystemCommand.h"
 
 namespace tidewell::test {
@@ -134,39 +136,214 @@ TEST_F(AppStateScans, FailedRefreshOnlySetsTheErrorMessage)
     EXPECT_TRUE(analytics_->events.empty());
 }
 
-TEST_F(AppStateScans, OverlappingScansTheLastToFinishSetsTheList)
-{
-    // Each call blocks until the test lets it finish; which scan gets which call does not
-    // matter, only the order in which they finish.
-    auto finishFirstCall = std::make_shared<std::latch>(1);
-    auto finishSecondCall = std::make_shared<std::latch>(1);
-    scanner_->push([finishFirstCall] {
-        finishFirstCall->wait();
-        return std::vector<Port>{port(1111)};
-    });
-    scanner_->push([finishSecondCall] {
-        finishSecondCall->wait();
-        return std::vector<Port>{port(2222)};
-    });
-    struct Release {
-        std::shared_ptr<std::latch> a, b;
-        ~Release()
-        {
-            if (a->try_wait() == false) a->count_down();
-            if (b->try_wait() == false) b->count_down();
+// Scans held in flight, started one after the other and let go in another order.
+class HeldScans {
+public:
+    explicit HeldScans(ScriptedScanner& scanner) : scanner_(scanner) {}
+    ~HeldScans()
+    {
+        for (const auto& gate : gates_) {
+            if (!gate->try_wait()) {
+                gate->count_down();
+            }
         }
-    } releaseOnExit{finishFirstCall, finishSecondCall};
+    }
+    HeldScans(const HeldScans&) = delete;
+    HeldScans& operator=(const HeldScans&) = delete;
 
+    // The next call of the scanner waits for release(index) and then returns `ports`, or fails.
+    void add(std::vector<Port> ports, bool fails)
+    {
+        auto gate = std::make_shared<std::latch>(1);
+        gates_.push_back(gate);
+        scanner_.push([gate, ports = std::move(ports), fails] {
+            gate->wait();
+            if (fails) {
+                throw SystemCommand::CommandError::executionFailed("lsof: gone");
+            }
+            return ports;
+        });
+    }
+    void release(std::size_t index) { gates_.at(index)->count_down(); }
+
+private:
+    ScriptedScanner& scanner_;
+    std::vector<std::shared_ptr<std::latch>> gates_;
+};
+
+// Waits until every scan but the `stillHeld` ones has delivered its outcome to the state: a
+// scan's task posts its outcome before it ends, so once only the held tasks run, handling the
+// posted events delivers all the others.
+void deliverFinishedScans(int stillHeld = 0)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Background::pool().activeThreadCount() <= stillHeld; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AppStateScans, OverlappingScansTheNewestOutcomeWins)
+{
+    struct Scan {
+        bool full;
+        bool fails = false;
+    };
+    struct Finish {
+        std::size_t scan;
+        bool applied;                        // its outcome reaches the state
+        std::vector<std::int64_t> ports;     // the list afterwards
+        bool error;                          // errorMessage set afterwards
+        bool scanning;                       // isScanning afterwards
+    };
+    struct Case {
+        std::string label;
+        std::vector<Scan> scans;  // in start order; scan i finds port 1000 + i
+        std::vector<Finish> finishes;
+    };
+    const Case cases[] = {
+        {"full scan, then a refresh that ends first",
+         {{true}, {false}},
+         {{1, true, {1001}, false, true}, {0, false, {1001}, false, false}}},
+        {"refresh, then a full scan that ends first",
+         {{false}, {true}},
+         {{1, true, {1001}, false, false}, {0, false, {1001}, false, false}}},
+        {"two full scans in order", {{true}, {true}}, {{0, true, {1000}, false, true}, {1, true, {1001}, false, false}}},
+        {"two full scans, the newer ends first",
+         {{true}, {true}},
+         {{1, true, {1001}, false, true}, {0, false, {1001}, false, false}}},
+        {"an older failure that ends late sets no error",
+         {{false, true}, {true}},
+         {{1, true, {1001}, false, false}, {0, false, {1001}, false, false}}},
+        {"a newer failure stands; the older list that ends late is dropped",
+         {{true}, {false, true}},
+         {{1, true, {}, true, true}, {0, false, {}, true, false}}},
+        {"three scans end in reverse",
+         {{true}, {false}, {true}},
+         {{2, true, {1002}, false, true}, {1, false, {1002}, false, true}, {0, false, {1002}, false, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        makeState();
+        HeldScans held(*scanner_);
+        for (std::size_t i = 0; i < c.scans.size(); ++i) {
+            held.add({port(static_cast<std::int64_t>(1000 + i))}, c.scans[i].fails);
+            const int before = scanner_->calls();
+            c.scans[i].full ? state_->scanPorts() : state_->refresh();
+            // Each scan has taken its call before the next starts, so scan i gets outcome i.
+            ASSERT_TRUE(waitFor([&] { return scanner_->calls() == before + 1; }));
+        }
+        int finished = 0;
+        for (const Finish& finish : c.finishes) {
+            SCOPED_TRACE("scan " + std::to_string(finish.scan) + " ends");
+            ChangeLog log(*state_);
+            held.release(finish.scan);
+            deliverFinishedScans(static_cast<int>(c.scans.size()) - ++finished);
+            EXPECT_EQ(numbers(state_->ports()), finish.ports);
+            EXPECT_EQ(numbers(state_->filteredPorts()), finish.ports);
+            EXPECT_EQ(state_->errorMessage().has_value(), finish.error);
+            EXPECT_EQ(state_->isScanning(), finish.scanning);
+            const bool touched = log.entries.contains("ports") || log.entries.contains("lastScanDate") ||
+                                 log.entries.contains("errorMessage") || log.entries.contains("filteredPorts");
+            EXPECT_EQ(touched, finish.applied) << log.entries.join(", ").toStdString();
+        }
+    }
+}
+
+TEST_F(AppStateScans, DroppedFullScanLogsNoEvent)
+{
+    HeldScans held(*scanner_);
+    held.add({port(1)}, false);
+    held.add({port(2)}, false);
     state_->scanPorts();
-    state_->refresh();
+    ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 1; }));
+    state_->scanPorts();
     ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 2; }));
+    held.release(1);
+    deliverFinishedScans(1);
+    held.release(0);
+    deliverFinishedScans();
+    EXPECT_EQ(analytics_->eventNames(), (QStringList{"port_scan_completed"}));
+    EXPECT_EQ(analytics_->events[0].parameters->value("ports_found"), QVariant(qint64(1)));
+}
 
-    finishSecondCall->count_down();
-    ASSERT_TRUE(waitFor([&] { return numbers(state_->ports()) == std::vector<std::int64_t>{2222}; }));
-    finishFirstCall->count_down();
-    ASSERT_TRUE(waitFor([&] { return numbers(state_->ports()) == std::vector<std::int64_t>{1111}; }));
-    EXPECT_EQ(numbers(state_->filteredPorts()), (std::vector<std::int64_t>{1111}));
-    EXPECT_FALSE(state_->isScanning());
+// An `lsof` that lists one listener, but only once the test opens its gate; every call is
+// logged. With it, the state runs the real scanner.
+class GatedLsof : public FakeTools {
+public:
+    GatedLsof()
+    {
+        add("lsof", "echo x >> \"" + file("lsof-calls").string() + "\"\n" +
+                        "while [ ! -e \"" + file("gate").string() + "\" ]; do sleep 0.05; done\n" +
+                        "printf 'COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\\n'\n"
+                        "printf 'node 4242 dev 22u IPv4 0x1 0t0 TCP 127.0.0.1:3000 (LISTEN)\\n'\n");
+        add("ps", "exit 1\n");
+    }
+    int calls() const { return static_cast<int>(SystemCommand::splitLines(readFile(file("lsof-calls"))).size()); }
+    void open() const { writeFile(file("gate"), ""); }
+};
+
+TEST_F(AppStateScans, TimerStartsNothingWhileAScanRuns)
+{
+    struct Case {
+        std::string label;
+        bool full;            // the scan in flight: a full scan, or a refresh
+        bool realTimer;       // wait for the 5-second timer itself, or fire it at once
+    };
+    const Case cases[] = {
+        {"a refresh in flight, the timer's own firing", false, true},
+        {"a full scan in flight", true, false},
+        {"a refresh in flight", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GatedLsof lsof;
+        AppState state(defaults_, *loginItem_);
+        state.setIsPopoverOpen(true);
+        state.startAutoRefresh();
+        QPointer<QTimer> timer = state.refreshTimer();
+        ASSERT_NE(timer, nullptr);
+
+        c.full ? state.scanPorts() : state.refresh();
+        ASSERT_TRUE(waitFor([&] { return lsof.calls() == 1; }));
+        if (c.realTimer) {
+            QSignalSpy fired(timer.data(), &QTimer::timeout);
+            ASSERT_TRUE(fired.wait(20000));
+        }
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(QMetaObject::invokeMethod(timer.data(), "timeout", Qt::DirectConnection));
+        }
+        EXPECT_EQ(state.isScanning(), c.full);
+
+        lsof.open();
+        deliverFinishedScans();
+        // A refresh started by the timer would have run its own lsof by now.
+        EXPECT_EQ(lsof.calls(), 1);
+        EXPECT_EQ(numbers(state.ports()), std::vector<std::int64_t>{3000});
+        EXPECT_FALSE(state.isScanning());
+
+        // With nothing in flight, the next firing refreshes again (the timer itself is stopped
+        // first, so that it cannot add a firing of its own).
+        state.invalidateRefreshTimer();
+        state.autoRefreshTick();
+        deliverFinishedScans();
+        EXPECT_EQ(lsof.calls(), 2);
+    }
+}
+
+TEST_F(AppStateScans, ButtonsStartTheirScanWhileAnotherRuns)
+{
+    GatedLsof lsof;
+    AppState state(defaults_, *loginItem_);
+    state.setIsPopoverOpen(true);
+    state.refresh();
+    ASSERT_TRUE(waitFor([&] { return lsof.calls() == 1; }));
+    state.refresh();    // the refresh button, "Scan Again"
+    state.scanPorts();  // opening the panel, the rescan after a kill
+    ASSERT_TRUE(waitFor([&] { return lsof.calls() == 3; }));
+    EXPECT_TRUE(state.isScanning());
+    lsof.open();
+    deliverFinishedScans();
+    EXPECT_FALSE(state.isScanning());
+    EXPECT_EQ(numbers(state.ports()), std::vector<std::int64_t>{3000});
 }
 
 TEST_F(AppStateScans, TimerRunsOnlyWhileThePopoverIsOpen)
