@@ -93,7 +93,7 @@ std::vector<Port> changeTen(std::vector<Port> ports, bool replace)
             port.processInfo->pid += 50000;
             port.processInfo->name += "-restarted";
         } else {
-            port.processInfo = ProcessInfo{4242, "late-starter", std::nullopt, "dev", std::nullopt, false, std::nullopt};
+            port.processInfo = ProcessInfo{4242, "late-starter", std::nullopt, "dev", std::nullopt, false, std::nullopt, std::nullopt};
         }
     }
     return ports;

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "services/Shutdown.h"
+
 extern char** environ;
 
 namespace tidewell {
@@ -121,10 +123,39 @@ int pollTimeout(const Deadline& deadline)
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
+// How a wait on the child ended.
+enum class Wait { done, timedOut, shutDown };
+
+// poll() on `fds` and, last, the shutdown's descriptor, until one of them is ready or the
+// deadline passes.
+Wait pollUntil(pollfd* fds, nfds_t count, const Deadline& deadline)
+{
+    pollfd polls[3];
+    std::copy(fds, fds + count, polls);
+    polls[count] = pollfd{Shutdown::descriptor(), POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(polls, count + 1, pollTimeout(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwErrno(errno, "poll");
+        }
+        if (ready == 0) {
+            return Wait::timedOut;
+        }
+        if (polls[count].revents != 0) {
+            return Wait::shutDown;
+        }
+        std::copy(polls, polls + count, fds);
+        return Wait::done;
+    }
+}
+
 // Reads both pipes to their end, whichever has data first, so that a child writing much to
-// one stream is never blocked while we wait on the other. False when the deadline passed
-// before both had ended.
-bool drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const Deadline& deadline)
+// one stream is never blocked while we wait on the other. Stops early when the deadline
+// passes or the shutdown begins.
+Wait drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const Deadline& deadline)
 {
     char buffer[65536];
     Fd* fds[2] = {&out, &err};
@@ -141,17 +172,10 @@ bool drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const D
             }
         }
         if (count == 0) {
-            return true;
+            return Wait::done;
         }
-        const int ready = ::poll(polls, count, pollTimeout(deadline));
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno(errno, "poll");
-        }
-        if (ready == 0) {
-            return false;
+        if (const Wait wait = pollUntil(polls, count, deadline); wait != Wait::done) {
+            return wait;
         }
         for (nfds_t k = 0; k < count; ++k) {
             if (polls[k].revents == 0) {
@@ -170,29 +194,18 @@ bool drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const D
     }
 }
 
-// Waits until the child has exited or the deadline has passed; false when the deadline came
-// first. Without a deadline, or where the kernel has no process descriptors, it does not wait:
-// the caller's waitpid() then waits as long as the child runs.
-bool awaitExit(pid_t pid, const Deadline& deadline)
+// Waits until the child has exited, the deadline has passed or the shutdown has begun. Where
+// the kernel has no process descriptors it does not wait: the caller's waitpid() then waits
+// as long as the child runs.
+Wait awaitExit(pid_t pid, const Deadline& deadline)
 {
-    if (!deadline) {
-        return true;
-    }
     // Through syscall(): the header of glibc 2.36 declares pidfd_open() without C linkage.
     const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (process.get() < 0) {
-        return true;
+        return Wait::done;
     }
-    for (;;) {
-        pollfd poll{process.get(), POLLIN, 0};
-        const int ready = ::poll(&poll, 1, pollTimeout(deadline));
-        if (ready >= 0) {
-            return ready > 0;
-        }
-        if (errno != EINTR) {
-            return true;
-        }
-    }
+    pollfd poll{process.get(), POLLIN, 0};
+    return pollUntil(&poll, 1, deadline);
 }
 
 }  // namespace
@@ -205,6 +218,9 @@ bool ChildProcess::Result::succeeded() const
 ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv,
                                        std::optional<std::chrono::milliseconds> timeLimit)
 {
+    if (Shutdown::hasBegun()) {
+        throwErrno(ECANCELED, "the program is quitting");
+    }
     const Deadline deadline = timeLimit ? Deadline(Clock::now() + *timeLimit) : std::nullopt;
 
     std::vector<char*> args;
@@ -251,16 +267,20 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     errWrite.reset();
 
     Result result;
+    bool shutDown = false;
     std::exception_ptr drainFailure;
     try {
-        const bool ended = drain(outRead, errRead, result.standardOutput, result.standardError, deadline) &&
-                           awaitExit(pid, deadline);
-        if (!ended) {
+        Wait wait = drain(outRead, errRead, result.standardOutput, result.standardError, deadline);
+        if (wait == Wait::done) {
+            wait = awaitExit(pid, deadline);
+        }
+        if (wait != Wait::done) {
             // The group's ID stays ours while its leader is unreaped, so this reaches no one
             // else. Whatever of the group still holds the pipes is ended with it, but we do not
             // wait for pipes that something outside the group may hold.
             ::kill(-pid, SIGKILL);
-            result.timedOut = true;
+            result.timedOut = wait == Wait::timedOut;
+            shutDown = wait == Wait::shutDown;
         }
     } catch (...) {
         drainFailure = std::current_exception();
@@ -277,6 +297,9 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     }
     if (drainFailure) {
         std::rethrow_exception(drainFailure);
+    }
+    if (shutDown) {
+        throwErrno(ECANCELED, "the program is quitting");
     }
     result.waitStatus = status;
     return result;

@@ -32,8 +32,10 @@ public:
     // Runs `program` (an absolute path, not searched on PATH) with `argv` as its whole
     // argument vector, argv[0] included. With a `timeLimit`, a child whose output has not
     // ended and who has not exited when it passes is ended with SIGKILL to its whole process
-    // group. Throws std::system_error when the child cannot be started (pipes, spawn or exec
-    // failed) or cannot be waited for.
+    // group. The same happens to a running child when the program's shutdown begins
+    // (Shutdown::begin()). Throws std::system_error when the child cannot be started (pipes,
+    // spawn or exec failed) or cannot be waited for, and with ECANCELED when the shutdown has
+    // begun, before the start or while the child ran.
     static Result run(const std::string& program, const std::vector<std::string>& argv,
                       std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 };

@@ -30,6 +30,10 @@ struct ProcessInfo {
     std::optional<std::string> command;
     bool isSystemProcess = false;
     std::optional<DockerInfo> dockerInfo;
+    // When the process started (ProcessStat::startTime), read as the port was scanned: tells
+    // the process apart from a later one that the system gives the same PID. Absent when it
+    // could not be read. Not part of the keyed form.
+    std::optional<std::uint64_t> startTime;
 
     std::int32_t id() const { return pid; }
     bool operator==(const ProcessInfo& other) const { return pid == other.pid; }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "services/DebugLog.h"
+#include "services/ProcessStat.h"
 #include "services/Text.h"
 #include "services/SystemCommand.h"
 
@@ -95,6 +96,7 @@ std::vector<Port> PortScanner::scanPorts()
         process.user = user;
         process.command = name;
         process.isSystemProcess = isSystemProcess(name, path);
+        process.startTime = ProcessStat::startTimeOf(pid);
 
         const std::string lowerName = text::lowercasedForMatch(name);
         const bool looksLikeOrbStack = lowerName.find("orbstack") != std::string::npos;

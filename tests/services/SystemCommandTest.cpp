@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "services/ChildProcess.h"
-#include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
 #include "services/Text.h"
 #include "support/TestSupport.h"
@@ -237,23 +236,6 @@ TEST(SystemCommandRun, ManyThreadsAtOnce)
     }
 }
 
-// Whether any process of the group still runs: one that has ended but waits for its parent to
-// reap it does not count.
-bool groupRuns(pid_t group)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto pid = text::parseInt32(entry.path().filename().string());
-        if (!pid) {
-            continue;
-        }
-        const auto stat = ProcessStat::read(*pid);
-        if (stat && stat->processGroup == group && stat->state != 'Z') {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
 {
     using namespace std::chrono_literals;
@@ -284,7 +266,7 @@ TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
         }
         // The sleep would outlast the test by far: the group ends only by the kill. A SIGKILL
         // takes effect at once, but its victims may take a moment to be scheduled and die.
-        for (auto waited = 0ms; groupRuns(group); waited += 10ms) {
+        for (auto waited = 0ms; test::processGroupRuns(group); waited += 10ms) {
             ASSERT_LT(waited, 60s) << "the command's process group still runs";
             std::this_thread::sleep_for(10ms);
         }

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "services/ProcessStat.h"
 #include "services/Text.h"
 
 namespace tidewell::test {
@@ -231,6 +233,18 @@ void isolateUserDirectories()
         fs::create_directories(folder);
         ::setenv(variable.name, folder.c_str(), 1);
     }
+}
+
+bool processGroupRuns(int group)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto pid = text::parseInt32(entry.path().filename().string());
+        const auto stat = pid ? ProcessStat::read(*pid) : std::nullopt;
+        if (stat && stat->processGroup == group && stat->state != 'Z') {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tidewell::test

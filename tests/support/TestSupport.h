@@ -109,6 +109,10 @@ private:
 // The lines (empty ones dropped) that `body` writes on standard output.
 std::vector<std::string> captureLines(const std::function<void()>& body);
 
+// Whether any process of the process group still runs; one that has ended and waits for its
+// parent to reap it does not count.
+bool processGroupRuns(int group);
+
 // Points HOME and the XDG base directories at a fresh temporary folder for the whole test
 // run, so that no test can touch the user's real files. Called by the test mains.
 void isolateUserDirectories();
