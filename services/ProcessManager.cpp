@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 #include "services/DebugLog.h"
 #include "services/ErrorText.h"
 #include "services/Text.h"
 #include "services/PortScanner.h"
+#include "services/ProcessStat.h"
 #include "services/ShellWord.h"
+#include "services/Shutdown.h"
 #include "services/SystemCommand.h"
 
 namespace tidewell {
@@ -25,6 +27,7 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
     case Case::processNotFound: return "processNotFound";
     case Case::permissionDenied: return "permissionDenied";
     case Case::protectedProcess: return "protectedProcess";
+    case Case::processChanged: return "processChanged";
     }
     return "processNotFound";
 }
@@ -45,7 +48,7 @@ std::optional<std::string> psOutput(const std::vector<std::string>& arguments)
 bool carriesMessage(ProcessManager::ProcessError::Case errorCase)
 {
     using Case = ProcessManager::ProcessError::Case;
-    return errorCase == Case::killFailed || errorCase == Case::dockerStopFailed;
+    return errorCase == Case::killFailed || errorCase == Case::dockerStopFailed || errorCase == Case::processChanged;
 }
 
 }  // namespace
@@ -80,6 +83,11 @@ ProcessManager::ProcessError ProcessManager::ProcessError::protectedProcess()
     return ProcessError(Case::protectedProcess, {});
 }
 
+ProcessManager::ProcessError ProcessManager::ProcessError::processChanged(std::string message)
+{
+    return ProcessError(Case::processChanged, std::move(message));
+}
+
 std::string ProcessManager::ProcessError::textForm() const
 {
     return carriesMessage(case_) ? errorTextForm(caseName(case_), message_) : errorTextForm(caseName(case_));
@@ -89,7 +97,8 @@ std::string ProcessManager::ProcessError::description() const
 {
     switch (case_) {
     case Case::killFailed:
-    case Case::dockerStopFailed: return message_;
+    case Case::dockerStopFailed:
+    case Case::processChanged: return message_;
     case Case::processNotFound: return "The process was not found.";
     case Case::permissionDenied: return "Permission denied.";
     case Case::protectedProcess: return "This is a protected system process and cannot be ended.";
@@ -102,7 +111,8 @@ const char* ProcessManager::ProcessError::what() const noexcept
     return what_.c_str();
 }
 
-void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo)
+void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo,
+                                 const std::optional<SeenProcess>& seen)
 {
     if (dockerInfo) {
         stopDockerContainer(dockerInfo->containerID);
@@ -117,8 +127,18 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     if (const auto info = getProcessInfo(pid); info && info->isSystemProcess) {
         throw ProcessError::protectedProcess();
     }
+    // The list may be minutes old: its process may have ended and the system may have given
+    // the PID to another. Checked last, right before the signal, to leave the least time for
+    // that. A process that has ended without a successor is left to the kill's own failure.
+    if (seen) {
+        if (const auto startTime = ProcessStat::startTimeOf(pid); startTime && *startTime != seen->startTime) {
+            throw ProcessError::processChanged("the process on port " + std::to_string(seen->port) + " has changed");
+        }
+    }
     SystemCommand::execute("kill", {"-9", std::to_string(pid)});
-    std::this_thread::sleep_for(waitAfterKill);
+    if (!Shutdown::pause(waitAfterKill)) {
+        throw std::system_error(std::make_error_code(std::errc::operation_canceled), "the program is quitting");
+    }
     if (isProcessRunning(pid)) {
         throw ProcessError::killFailed("Process is still running after kill attempt");
     }
@@ -138,7 +158,10 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
 
     if (stopped) {
         DebugLog::print("✅ Docker container " + containerID + " stopped successfully");
-        std::this_thread::sleep_for(waitAfterDockerStop);
+        // A wait cut short by the shutdown takes the road of a failed stop.
+        stopped = Shutdown::pause(waitAfterDockerStop);
+    }
+    if (stopped) {
         std::string listed;
         try {
             listed = SystemCommand::executeInLoginShell("docker ps -q --filter id=" + word);

@@ -20,20 +20,23 @@ class ProcessManager {
 public:
     class ProcessError : public ServiceError {
     public:
-        enum class Case { killFailed, dockerStopFailed, processNotFound, permissionDenied, protectedProcess };
+        // `processChanged`: the PID no longer belongs to the process that the scan saw.
+        enum class Case { killFailed, dockerStopFailed, processNotFound, permissionDenied, protectedProcess, processChanged };
 
         static ProcessError killFailed(std::string message);
         static ProcessError dockerStopFailed(std::string message);
         static ProcessError processNotFound();
         static ProcessError permissionDenied();
         static ProcessError protectedProcess();
+        static ProcessError processChanged(std::string message);
 
         Case errorCase() const { return case_; }
-        // The payload of `killFailed` and `dockerStopFailed`; empty for the other cases.
+        // The payload of `killFailed`, `dockerStopFailed` and `processChanged`; empty for the
+        // other cases.
         const std::string& message() const { return message_; }
 
         // `killFailed("...")`, `dockerStopFailed("...")`, `processNotFound`, `permissionDenied`,
-        // `protectedProcess`.
+        // `protectedProcess`, `processChanged("...")`.
         std::string textForm() const override;
         // A plain wording for people.
         std::string description() const override;
@@ -48,16 +51,28 @@ public:
         std::string what_;
     };
 
+    // What the scan saw of a process: the port it listened on and when it started
+    // (ProcessInfo::startTime).
+    struct SeenProcess {
+        std::int64_t port = 0;
+        std::uint64_t startTime = 0;
+    };
+
     ProcessManager() = delete;
 
     // With `dockerInfo`, stops its container and ignores `pid`. Otherwise refuses a protected
     // process, sends `kill -9` and checks half a second later that the process is gone.
-    // A PID of zero or below is refused with `processNotFound` before any command runs.
-    // Throws ProcessError or SystemCommand::CommandError (the failed `kill`, unchanged).
-    static void killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo);
+    // A PID of zero or below is refused with `processNotFound` before any command runs. With
+    // `seen`, a PID that now belongs to a process with another start time (the one seen has
+    // ended and the system gave its PID to another) is refused with `processChanged` ("the
+    // process on port N has changed") before any signal is sent. Throws ProcessError,
+    // SystemCommand::CommandError (the failed `kill`, unchanged), or std::system_error
+    // (ECANCELED) when the program's shutdown cuts the wait after the kill short.
+    static void killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo,
+                            const std::optional<SeenProcess>& seen = std::nullopt);
 
-    // `docker stop`, and `docker kill` when the stop fails or leaves the container running.
-    // Throws only `dockerStopFailed`.
+    // `docker stop`, and `docker kill` when the stop fails or leaves the container running (or
+    // the program's shutdown cuts the wait after the stop short). Throws only `dockerStopFailed`.
     static void stopDockerContainer(const std::string& containerID);
 
     // Name, user and executable path of a PID from `ps`; nothing when `ps` fails.

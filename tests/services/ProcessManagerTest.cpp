@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -14,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "services/ChildProcess.h"
 #include "services/ProcessManager.h"
+#include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
 #include "support/TestSupport.h"
 
@@ -293,6 +298,117 @@ TEST(ProcessManagerKill, ProcessStillListedAfterTheKillIsKillFailed)
         EXPECT_EQ(error.textForm(), "killFailed(\"Process is still running after kill attempt\")");
     }
     EXPECT_TRUE(victim.endedBySigkill());
+}
+
+TEST(ProcessManagerKill, SignalsOnlyTheProcessThatTheScanSaw)
+{
+    struct Case {
+        const char* name;
+        std::int64_t startTimeShift;  // what the scan saw, against the real start time
+        bool signalled;
+    };
+    const Case cases[] = {
+        {"the same start time", 0, true},
+        {"another start time: the PID went to another process", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Victim victim;
+        CommandRecorder recorder;
+        const auto startTime = ProcessStat::startTimeOf(victim.pid());
+        ASSERT_TRUE(startTime.has_value());
+        const ProcessManager::SeenProcess seen{3000, *startTime + c.startTimeShift};
+        if (c.signalled) {
+            ProcessManager::killProcess(victim.pid(), std::nullopt, seen);
+            EXPECT_TRUE(victim.endedBySigkill());
+            continue;
+        }
+        try {
+            ProcessManager::killProcess(victim.pid(), std::nullopt, seen);
+            ADD_FAILURE() << "no error";
+        } catch (const ProcessError& error) {
+            EXPECT_EQ(error.errorCase(), ProcessError::Case::processChanged);
+            EXPECT_EQ(error.textForm(), "processChanged(\"the process on port 3000 has changed\")");
+            EXPECT_EQ(error.description(), "the process on port 3000 has changed");
+        }
+        EXPECT_FALSE(victim.hasEnded());
+        for (const std::string& command : recorder.commands()) {
+            EXPECT_FALSE(command.starts_with("kill")) << command;
+        }
+    }
+}
+
+// Clock ticks since boot, the unit of ProcessStat::startTime.
+std::uint64_t ticksSinceBoot()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    return static_cast<std::uint64_t>(now.tv_sec) * hz + static_cast<std::uint64_t>(now.tv_nsec) * hz / 1'000'000'000u;
+}
+
+constexpr const char* kInPidNamespace = "TIDEWELL_TEST_IN_PID_NAMESPACE";
+
+// A real reuse of a PID, which only a PID namespace of its own makes happen on demand: the
+// test runs itself again as the first process of a fresh namespace (through `unshare`, as root
+// of a user namespace of its own, so no privilege is needed where the system allows that),
+// where it may choose the PID the next process gets.
+TEST(ProcessManagerKill, APidGivenToAnotherProcessIsNeverSignalled)
+{
+    if (std::getenv(kInPidNamespace) == nullptr) {
+        const std::string unshare = "/usr/bin/unshare";
+        const std::vector<std::string> namespaceArgs = {unshare, "--user", "--map-root-user", "--pid", "--fork",
+                                                        "--mount-proc"};
+        if (!fs::exists(unshare)) {
+            GTEST_SKIP() << "no " << unshare << " (util-linux) to make a PID namespace";
+        }
+        auto probe = namespaceArgs;
+        probe.push_back("/bin/true");
+        const auto tried = ChildProcess::run(unshare, probe, std::chrono::seconds(60));
+        if (!tried.succeeded()) {
+            GTEST_SKIP() << "this system does not let an unprivileged user make a PID namespace: "
+                         << tried.standardError;
+        }
+        ScopedEnv inside(kInPidNamespace, "1");
+        auto run = namespaceArgs;
+        run.push_back(fs::read_symlink("/proc/self/exe").string());
+        run.push_back("--gtest_filter=ProcessManagerKill.APidGivenToAnotherProcessIsNeverSignalled");
+        const auto result = ChildProcess::run(unshare, run, std::chrono::seconds(120));
+        EXPECT_TRUE(result.succeeded()) << result.standardOutput << result.standardError;
+        EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << result.standardOutput;
+        return;
+    }
+
+    // Here this test is the namespace's first process; nothing else starts processes in it.
+    std::int32_t pid = 0;
+    std::uint64_t seenStart = 0;
+    {
+        Victim listener;
+        pid = listener.pid();
+        seenStart = ProcessStat::startTimeOf(pid).value_or(0);
+    }  // killed and reaped: its PID is free
+    ASSERT_GT(seenStart, 0u);
+    CommandRecorder recorder;
+    // The newcomer must start in a later clock tick, or the two could not be told apart.
+    while (ticksSinceBoot() <= seenStart + 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The kernel gives the next process the PID after the last one it handed out.
+    test::writeFile("/proc/sys/kernel/ns_last_pid", std::to_string(pid - 1));
+    Victim newcomer;
+    ASSERT_EQ(newcomer.pid(), pid) << "the PID was not handed out again";
+
+    try {
+        ProcessManager::killProcess(pid, std::nullopt, ProcessManager::SeenProcess{8080, seenStart});
+        ADD_FAILURE() << "no error";
+    } catch (const ProcessError& error) {
+        EXPECT_EQ(error.errorCase(), ProcessError::Case::processChanged);
+        EXPECT_EQ(error.message(), "the process on port 8080 has changed");
+    }
+    EXPECT_FALSE(newcomer.hasEnded());
+    for (const std::string& command : recorder.commands()) {
+        EXPECT_FALSE(command.starts_with("kill")) << command;
+    }
 }
 
 TEST(ProcessManagerLookup, ReadsARealProcess)
