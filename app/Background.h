@@ -28,20 +28,43 @@ namespace tidewell {
 // ever run while it exists); the work must not, since it runs on a worker thread, and should
 // capture by value whatever it needs. No handle is returned: the work cannot be cancelled.
 //
+// When the application quits, the services' shutdown begins (Shutdown::begin()): the commands
+// of running work are ended at once, so the work ends too, and is waited for only that long.
+//
 // Must be called on the context's thread.
 class Background {
 public:
     Background() = delete;
 
-    // The pool that runs the work, apart from Qt's global one. The work mostly waits on
-    // commands, which may take up to their time limit, so the pool is sized for waiting rather
-    // than for the cores (16 threads, also on a two-core machine): a hung command never holds
-    // up a scan or a kill. The application waits for running work when it quits; work not yet
-    // started is dropped then.
+    // The pool that runs the work of run(), apart from Qt's global one. The work mostly waits
+    // on commands, which may take up to their time limit, so the pool is sized for waiting
+    // rather than for the cores (16 threads, also on a two-core machine): a hung command never
+    // holds up the next scan. Work not yet started when the application quits is dropped.
     static QThreadPool& pool();
+
+    // The pool of runAtOnce(): as many threads as there is work, so nothing waits there.
+    static QThreadPool& urgentPool();
 
     template <typename Work, typename OnResult, typename OnError>
     static void run(QObject* context, Work&& work, OnResult&& onResult, OnError&& onError)
+    {
+        start(pool(), context, std::forward<Work>(work), std::forward<OnResult>(onResult),
+              std::forward<OnError>(onError));
+    }
+
+    // As run(), but the work starts at once on a thread of its own, however much of run()'s
+    // work is waiting or queued: for what the user has asked for and waits to see, such as
+    // ending a process.
+    template <typename Work, typename OnResult, typename OnError>
+    static void runAtOnce(QObject* context, Work&& work, OnResult&& onResult, OnError&& onError)
+    {
+        start(urgentPool(), context, std::forward<Work>(work), std::forward<OnResult>(onResult),
+              std::forward<OnError>(onError));
+    }
+
+private:
+    template <typename Work, typename OnResult, typename OnError>
+    static void start(QThreadPool& threads, QObject* context, Work&& work, OnResult&& onResult, OnError&& onError)
     {
         using Result = std::invoke_result_t<std::decay_t<Work>&>;
         using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
@@ -52,7 +75,7 @@ public:
         // The worker never sees the context, only the relay, which outlives the work. Its
         // exceptions travel as values, so any type arrives intact rather than wrapped by
         // QtConcurrent.
-        (void)QtConcurrent::run(&pool(), [work = std::forward<Work>(work), relay]() mutable {
+        (void)QtConcurrent::run(&threads, [work = std::forward<Work>(work), relay]() mutable {
             typename Delivery::Outcome outcome;
             try {
                 if constexpr (std::is_void_v<Result>) {
@@ -73,7 +96,6 @@ public:
         });
     }
 
-private:
     // Lives on the context's thread from run() until the outcome has arrived there, so the
     // worker always posts to a live object; whether the real context still exists is checked
     // on its own thread, where it cannot be destroyed while the check runs.

@@ -30,13 +30,19 @@ std::optional<Port> KillController::portFrom(const QVariant& value)
 
 void KillController::performKill(int pid, const QVariant& port)
 {
-    std::optional<DockerInfo> container;
-    if (const std::optional<Port> record = portFrom(port); record && record->processInfo) {
-        container = record->processInfo->dockerInfo;
-    }
     const auto processID = static_cast<std::int32_t>(pid);
-    Background::run(
-        this, [processID, container] { ProcessManager::killProcess(processID, container); },
+    std::optional<DockerInfo> container;
+    std::optional<ProcessManager::SeenProcess> seen;
+    if (const std::optional<Port> record = portFrom(port); record && record->processInfo) {
+        const ProcessInfo& process = *record->processInfo;
+        container = process.dockerInfo;
+        if (process.pid == processID && process.startTime) {
+            seen = ProcessManager::SeenProcess{record->number, *process.startTime};
+        }
+    }
+    // At once, never queued behind scans that wait on a hung command.
+    Background::runAtOnce(
+        this, [processID, container, seen] { ProcessManager::killProcess(processID, container, seen); },
         [this] {
             if (appState_) {
                 appState_->scanPorts();
@@ -45,8 +51,12 @@ void KillController::performKill(int pid, const QVariant& port)
         },
         [this](std::exception_ptr error) {
             std::string text;
+            bool listIsStale = false;
             try {
                 std::rethrow_exception(error);
+            } catch (const ProcessManager::ProcessError& failure) {
+                text = failure.what();
+                listIsStale = failure.errorCase() == ProcessManager::ProcessError::Case::processChanged;
             } catch (const std::exception& failure) {
                 // Both error types of the services give their text form as what().
                 text = failure.what();
@@ -54,6 +64,10 @@ void KillController::performKill(int pid, const QVariant& port)
                 text = "unknown error";
             }
             DebugLog::print("Failed to kill process: " + text);
+            // The row showed a process that is gone: the list is read again.
+            if (listIsStale && appState_) {
+                appState_->scanPorts();
+            }
             emit killFinished(false);
         });
 }

@@ -32,9 +32,11 @@ public:
 
     // Ends the process `pid`, or stops the container of `port`'s process when it has one (the
     // record is taken now, so that later changes to the caller's port do not reach the running
-    // kill). Returns at once. On success a full scan follows; on failure one line
-    // "Failed to kill process: <text form>" is printed and nothing else changes. Several kills
-    // may run at once.
+    // kill). Returns at once; the kill starts at once, whatever scans are running. A process
+    // that is no longer the one the port's record saw (same PID, another start time) is not
+    // signalled. On success a full scan follows; on failure one line
+    // "Failed to kill process: <text form>" is printed and nothing else changes, except that a
+    // changed process is followed by a full scan as well. Several kills may run at once.
     Q_INVOKABLE void performKill(int pid, const QVariant& port);
 
     // The alert's destructive button: "Stop Container" for a port whose process has a
