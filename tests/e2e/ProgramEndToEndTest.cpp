@@ -66,6 +66,12 @@ public:
     OwnProcess& operator=(const OwnProcess&) = delete;
 
     bool isRunning() const { return process_.state() == QProcess::Running; }
+    // Waits up to `ms` for the process to end by itself; true when it has, with status 0.
+    bool endsWell(int ms)
+    {
+        return (process_.state() == QProcess::NotRunning || process_.waitForFinished(ms)) &&
+               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
 
 private:
     QProcess process_;
@@ -112,10 +118,14 @@ protected:
             << "trayer did not start";
     }
 
-    // The program with a home and XDG folders of its own.
-    void startProgram()
+    // The program with a home and XDG folders of its own; `fakeTools`, when given, comes first
+    // on its PATH.
+    void startProgram(const QString& fakeTools = {})
     {
         QProcessEnvironment environment = x11_;
+        if (!fakeTools.isEmpty()) {
+            environment.insert(QStringLiteral("PATH"), fakeTools + ':' + environment.value(QStringLiteral("PATH")));
+        }
         const QString home = QString::fromStdString(home_.path().string());
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
@@ -316,6 +326,34 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
     EXPECT_EQ(eventCount("popover_closed"), 1);
     EXPECT_TRUE(program_->isRunning());
+}
+
+TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
+{
+    // An `lsof` that never answers, which notes its process group first.
+    const QString bin = homeFile(QStringLiteral("fake-bin"));
+    const QString groupFile = homeFile(QStringLiteral("lsof-group"));
+    test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(),
+                          "#!/bin/sh\nps -o pgid= -p $$ > '" + groupFile.toStdString() + "'\nexec sleep 1000\n");
+    startProgram(bin);
+    std::optional<QRect> icon;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
+    clickAt(icon->center());
+    std::optional<QRect> panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+        << "the panel did not open";
+    int group = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (group = QString::fromStdString(test::readFile(groupFile.toStdString())).trimmed().toInt()) > 0; },
+        kTimeoutMs))
+        << "the scan did not start its lsof";
+
+    // The header's quit button, at the panel's top right.
+    clickAt(panel->topLeft() + QPoint(498, 23));
+    // Well before the command's own time limit (60 s) would end it.
+    EXPECT_TRUE(program_->endsWell(kTimeoutMs)) << programOutput().toStdString() << programErrors().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processGroupRuns(group); }, kTimeoutMs))
+        << "the hung lsof outlived the program";
 }
 
 }  // namespace
