@@ -19,6 +19,25 @@ using text::trimmed;
 
 const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
 
+// The output of a docker command line, run through a login shell the first time the scan asks
+// and answered from the scan's record every later time; throws the CommandError of a failed
+// run, each time it is asked.
+const std::string& dockerAnswer(const std::string& line, PortScanner::DockerAvailability& availability)
+{
+    auto [answer, isNew] = availability.answers.try_emplace(line);
+    if (isNew) {
+        try {
+            answer->second = SystemCommand::executeInLoginShell(line);
+        } catch (const SystemCommand::CommandError& error) {
+            answer->second = error;
+        }
+    }
+    if (const auto* error = std::get_if<SystemCommand::CommandError>(&answer->second)) {
+        throw *error;
+    }
+    return std::get<std::string>(answer->second);
+}
+
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
@@ -125,7 +144,7 @@ bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availabili
     }
     std::string output;
     try {
-        output = SystemCommand::executeInLoginShell("docker ps --format '{{.Ports}}'");
+        output = dockerAnswer("docker ps --format '{{.Ports}}'", availability);
     } catch (const SystemCommand::CommandError&) {
         return false;
     }
@@ -162,7 +181,7 @@ std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port,
     DebugLog::print("🔸 Running docker ps to find container for port " + portText);
     std::optional<std::string> output;
     try {
-        output = SystemCommand::executeInLoginShell(containerSearchLine);
+        output = dockerAnswer(containerSearchLine, availability);
     } catch (const SystemCommand::CommandError&) {
         DebugLog::print("🔴 Docker ps returned nil");
     }
@@ -215,7 +234,7 @@ std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t por
     }
     std::string output;
     try {
-        output = SystemCommand::executeInLoginShell(containerSearchLine);
+        output = dockerAnswer(containerSearchLine, availability);
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
@@ -241,7 +260,7 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     }
     std::vector<std::string> ids;
     try {
-        ids = SystemCommand::splitLines(SystemCommand::executeInLoginShell("docker ps -q"));
+        ids = SystemCommand::splitLines(dockerAnswer("docker ps -q", availability));
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
@@ -249,8 +268,9 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     for (const std::string& id : ids) {
         std::string output;
         try {
-            output = SystemCommand::executeInLoginShell("docker inspect " + shellWord(id) +
-                                     " --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}'");
+            output = dockerAnswer("docker inspect " + shellWord(id) +
+                                      " --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}'",
+                                  availability);
         } catch (const SystemCommand::CommandError&) {
             continue;
         }

@@ -32,6 +32,17 @@ bool isNothingFoundByLsof(const SystemCommand::CommandError& error)
     return true;
 }
 
+// The path in an `exe` column of `ps`, trimmed; nothing for the placeholder "-" of an
+// executable that cannot be read (another user's process, a kernel thread).
+std::optional<std::string> pathFromPs(std::string_view column)
+{
+    std::string path = trimmed(column);
+    if (path == "-") {
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::vector<std::string> lsofArgumentList()
 {
     return {PortScanner::lsofArguments.begin(), PortScanner::lsofArguments.end()};
@@ -65,37 +76,62 @@ std::vector<Port> PortScanner::scanPorts()
     const std::vector<std::string> lines = SystemCommand::splitLines(output);
     DebugLog::print("🔵 Found " + std::to_string(lines.size()) + " lines from lsof");
 
-    std::vector<Port> ports;
+    // The first line of each port number and IP version, in lsof order.
+    struct Listener {
+        std::vector<std::string> columns;
+        ParsedAddress address;
+        Port::IPVersion ipVersion;
+        std::int32_t pid;
+    };
+    std::vector<Listener> listeners;
     for (const std::string& line : lines) {
         if (line.starts_with("COMMAND")) {
             continue;
         }
-        const std::vector<std::string> columns = columnsOf(line);
+        std::vector<std::string> columns = columnsOf(line);
         if (columns.size() < 9) {
             continue;
         }
-        const std::optional<ParsedAddress> parsed = parseAddress(columns[8]);
+        std::optional<ParsedAddress> parsed = parseAddress(columns[8]);
         if (!parsed) {
             continue;
         }
         const Port::IPVersion ipVersion = parsed->isIPv6 ? Port::IPVersion::ipv6 : Port::IPVersion::ipv4;
-        const std::string portText = std::to_string(parsed->port);
-        if (!seenKeys.insert(portText + "-" + std::string(toString(ipVersion))).second) {
+        if (!seenKeys.insert(std::to_string(parsed->port) + "-" + std::string(toString(ipVersion))).second) {
             continue;
         }
-
-        const std::string& name = columns[0];
-        const std::string& user = columns[2];
         const std::int32_t pid = text::parseInt32(columns[1]).value_or(0);
-        const std::optional<std::string> path = getProcessPath(pid);
+        listeners.push_back({std::move(columns), std::move(*parsed), ipVersion, pid});
+    }
+
+    // One `ps` for all of them, however many ports a process holds.
+    std::vector<std::int32_t> pids;
+    pids.reserve(listeners.size());
+    for (const Listener& listener : listeners) {
+        pids.push_back(listener.pid);
+    }
+    const std::unordered_map<std::int32_t, std::string> paths = getProcessPaths(pids);
+
+    std::vector<Port> ports;
+    ports.reserve(listeners.size());
+    for (Listener& listener : listeners) {
+        const std::string& name = listener.columns[0];
+        const std::string& user = listener.columns[2];
+        const std::int32_t pid = listener.pid;
+        const std::int64_t number = listener.address.port;
+        const std::string portText = std::to_string(number);
+        std::optional<std::string> path;
+        if (const auto found = paths.find(pid); found != paths.end()) {
+            path = found->second;
+        }
 
         ProcessInfo process;
         process.pid = pid;
         process.name = name;
-        process.path = path;
+        process.isSystemProcess = isSystemProcess(name, path);
+        process.path = std::move(path);
         process.user = user;
         process.command = name;
-        process.isSystemProcess = isSystemProcess(name, path);
         process.startTime = ProcessStat::startTimeOf(pid);
 
         const std::string lowerName = text::lowercasedForMatch(name);
@@ -110,7 +146,7 @@ std::vector<Port> PortScanner::scanPorts()
             DebugLog::print("   User: " + user);
             DebugLog::print("🔍 Checking Docker container info for port " + portText + "...");
             lookUpContainer = true;
-        } else if (isDockerPort(parsed->port, availability)) {
+        } else if (isDockerPort(number, availability)) {
             DebugLog::print("🟡 Port " + portText + " is managed by Docker (indirect check)");
             DebugLog::print("🔍 Checking Docker container info for port " + portText + "...");
             lookUpContainer = true;
@@ -119,7 +155,7 @@ std::vector<Port> PortScanner::scanPorts()
         }
 
         if (lookUpContainer) {
-            if (std::optional<DockerInfo> container = detectDockerContainerByPort(parsed->port, availability)) {
+            if (std::optional<DockerInfo> container = detectDockerContainerByPort(number, availability)) {
                 container->isOrbStack = container->isOrbStack || looksLikeOrbStack;
                 DebugLog::print("✅ Found container info for port " + portText + ":");
                 DebugLog::print("   Container: " + container->containerName);
@@ -133,10 +169,10 @@ std::vector<Port> PortScanner::scanPorts()
         }
 
         Port port;
-        port.number = parsed->port;
-        port.address = parsed->address;
+        port.number = number;
+        port.address = std::move(listener.address.address);
         port.state = "LISTEN";
-        port.ipVersion = ipVersion;
+        port.ipVersion = listener.ipVersion;
         port.processInfo = std::move(process);
         ports.push_back(std::move(port));
     }
@@ -182,17 +218,53 @@ std::optional<std::string> PortScanner::getProcessPath(std::int32_t pid)
 {
     // `exe` is read from the process's /proc entry: the full path of its executable, where
     // `comm` would give only the first 15 characters of its name.
-    std::string path;
     try {
-        path = trimmed(SystemCommand::execute("ps", {"-p", std::to_string(pid), "-o", "exe="}));
+        return pathFromPs(SystemCommand::execute("ps", {"-p", std::to_string(pid), "-o", "exe="}));
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
-    // The placeholder of an executable that cannot be read.
-    if (path == "-") {
-        return std::nullopt;
+}
+
+std::unordered_map<std::int32_t, std::string> PortScanner::getProcessPaths(const std::vector<std::int32_t>& pids)
+{
+    std::unordered_map<std::int32_t, std::string> paths;
+    std::string pidList;
+    std::unordered_set<std::int32_t> asked;
+    for (const std::int32_t pid : pids) {
+        if (pid > 0 && asked.insert(pid).second) {
+            pidList += (pidList.empty() ? "" : ",") + std::to_string(pid);
+        }
     }
-    return path;
+    if (pidList.empty()) {
+        return paths;
+    }
+
+    // One line per listed process that still exists: its PID, right-aligned, one space, then
+    // the path to the end of the line. `ps` writes a character it cannot show in the locale
+    // as "?", so it is told to use UTF-8 whatever the user's locale.
+    std::string output;
+    try {
+        output = SystemCommand::execute("LC_ALL=C.UTF-8", {"ps", "-o", "pid=,exe=", "-p", pidList});
+    } catch (const SystemCommand::CommandError&) {
+        // `ps` fails when none of the processes exists any more.
+        return paths;
+    }
+    for (const std::string& line : SystemCommand::splitLines(output)) {
+        const std::size_t pidStart = line.find_first_not_of(' ');
+        if (pidStart == std::string::npos) {
+            continue;
+        }
+        const std::size_t pidEnd = line.find(' ', pidStart);
+        const std::optional<std::int32_t> pid =
+            text::parseInt32(std::string_view(line).substr(pidStart, pidEnd - pidStart));
+        if (!pid || pidEnd == std::string::npos || !asked.contains(*pid)) {
+            continue;
+        }
+        if (std::optional<std::string> path = pathFromPs(std::string_view(line).substr(pidEnd + 1))) {
+            paths.emplace(*pid, std::move(*path));
+        }
+    }
+    return paths;
 }
 
 bool PortScanner::isSystemProcess(std::string_view name, const std::optional<std::string>& path)

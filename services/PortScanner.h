@@ -4,12 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "services/Port.h"
+#include "services/SystemCommand.h"
 
 namespace tidewell {
 
@@ -45,6 +49,10 @@ public:
     struct DockerAvailability {
         bool dockerSearched = false;
         std::optional<std::string> cachedDockerPath;
+        // The answer of each docker command line this scan has run: its output, or how it
+        // failed. A line runs once per scan; every later lookup of the scan reads its answer
+        // here, so a scan's cost does not grow with its ports.
+        std::map<std::string, std::variant<std::string, SystemCommand::CommandError>> answers;
     };
 
     // The NAME column of `lsof`, taken apart.
@@ -118,6 +126,11 @@ public:
     // kernel thread). Never throws.
     static std::optional<std::string> getProcessPath(std::int32_t pid);
 
+    // The executable paths of many processes from one `ps` run, by PID: a PID whose path
+    // getProcessPath() would not give is missing, and so is every PID when `ps` fails. PIDs
+    // below 1 name no process and are not asked. Never throws.
+    static std::unordered_map<std::int32_t, std::string> getProcessPaths(const std::vector<std::int32_t>& pids);
+
     // True for a name in systemProcessNames, or for a path under one of systemPathPrefixes.
     static bool isSystemProcess(std::string_view name, const std::optional<std::string>& path);
 
@@ -135,7 +148,8 @@ public:
     // The container search over `docker ps`, falling back to `lsof` and `docker inspect`.
     static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, DockerAvailability& availability);
 
-    // A second `docker ps` search whose answer is marked as an OrbStack container.
+    // The container search's `docker ps` answer searched again, silently; a container it finds
+    // is marked as OrbStack's.
     static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability);
 
     // `docker inspect` of each running container until one mentions the port.

@@ -380,18 +380,20 @@ TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
 
 // ---------------------------------------------------------------- detection
 
-TEST(ContainerLookupDetection, FallsThroughToTheOrbStackSearch)
+TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
 {
     AnsweringTools tools;
     tools.answer("version", dockerVersion);
-    tools.answer("containers", "", 1, {}, 1);  // the first docker ps fails, the second answers
+    tools.answer("containers", "", 1, {}, 1);  // the first docker ps fails, a second would answer
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 0, {}, 2);
 
     PortScanner::DockerAvailability record;
     std::optional<DockerInfo> info;
     const auto lines = captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, record); });
 
-    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", true}));
+    // The OrbStack search reads the failure of the container search's run: it runs no docker ps
+    // of its own.
+    EXPECT_FALSE(info.has_value());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔷 detectDockerContainerByPort called for port 8080",
                          "🔷 Trying getDockerContainerInfo...",
@@ -402,10 +404,14 @@ TEST(ContainerLookupDetection, FallsThroughToTheOrbStackSearch)
                          "🔴 Docker ps returned nil",
                          "🔷 Trying getOrbStackContainerInfo...",
                          "🔵 Using cached Docker path: docker",
-                         "🔷 Got info from getOrbStackContainerInfo",
+                         "🔷 No container info found from either method",
                      }));
-    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"docker --version", containerSearch, "lsof -i :8080 -n -P",
-                                                       containerSearch}));
+    EXPECT_EQ(tools.calls(), (std::vector<std::string>{"docker --version", containerSearch, "lsof -i :8080 -n -P"}));
+
+    // A new record (the next scan) asks again.
+    PortScanner::DockerAvailability next;
+    captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, next); });
+    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
 }
 
 // ---------------------------------------------------------------- OrbStack installation

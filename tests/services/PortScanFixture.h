@@ -9,6 +9,8 @@
 //
 // Keys: lsof -iTCP -sTCP:LISTEN -n -P -> "listen"; lsof -i :<p> -n -P -> "sockets-<p>";
 // ps -p <pid> -o exe= -> "ps-<pid>"; docker --version -> "version";
+// ps -o pid=,exe= -p <pid>,<pid>,... (the scan's one `ps`) answers each PID whose "ps-<pid>"
+// answer succeeds with a line "<pid> <answer>", and fails when there is none;
 // docker ps --format '{{.Ports}}' -> "ports"; docker ps --format '{{.ID}}|...' -> "containers";
 // docker ps -q -> "ids"; docker inspect <id> --format ... -> "inspect-<id>".
 //
@@ -50,9 +52,24 @@ exit $(cat "$base.status" 2>/dev/null || echo 0)
         add("lsof", R"(TOOL=lsof
 if [ "$1" = "-i" ]; then key="sockets-${2#:}"; else key=listen; fi
 )" + answer);
-        add("ps", R"(TOOL=ps
+        add("ps", R"SH(TOOL=ps
+if [ "$1" = "-o" ]; then
+    A=")SH" + answers().string() + R"SH("
+    printf '%s\n' "$TOOL $*" >> "$A/../calls"
+    found=
+    IFS=,
+    for pid in $4; do
+        status=$(cat "$A/ps-$pid.status" 2>/dev/null || echo 0)
+        if [ -f "$A/ps-$pid.out" ] && [ "$status" = 0 ]; then
+            printf '%5s %s\n' "$pid" "$(cat "$A/ps-$pid.out")"
+            found=1
+        fi
+    done
+    [ -n "$found" ]
+    exit
+fi
 key="ps-$2"
-)" + answer);
+)SH" + answer);
         if (withDocker) {
             add("docker", R"(TOOL=docker
 case "$1 $2" in

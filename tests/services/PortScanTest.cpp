@@ -4,11 +4,15 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <future>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PortScanFixture.h"
@@ -81,7 +85,70 @@ TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
     EXPECT_EQ(PortScanner::getProcessPath(45), "\u00e9x \u00e9");
 }
 
+TEST(PortScannerProcessPath, ManyProcessesFromOnePs)
+{
+    AnsweringTools tools(false);
+    tools.answer("ps-42", "  /usr/local/bin/node \n");
+    tools.answer("ps-46", "-\n");                  // unreadable
+    tools.answer("ps-47", "/opt/my server/bin/x\n");  // spaces belong to the path
+    tools.answer("ps-48", "", 1);                   // gone
+
+    const auto paths = PortScanner::getProcessPaths({42, 0, 46, 42, -7, 47, 48, 42});
+    EXPECT_EQ(paths, (std::unordered_map<std::int32_t, std::string>{{42, "/usr/local/bin/node"},
+                                                                     {47, "/opt/my server/bin/x"}}));
+    // Each PID once, in order; none below 1.
+    EXPECT_EQ(tools.calls(), std::vector<std::string>{"ps -o pid=,exe= -p 42,46,47,48"});
+
+    // Nothing to ask: no ps at all. ps failing (every process gone): no path.
+    EXPECT_TRUE(PortScanner::getProcessPaths({0, -1}).empty());
+    EXPECT_TRUE(PortScanner::getProcessPaths({48}).empty());
+    EXPECT_EQ(tools.calls().size(), 2u);
+}
+
+TEST(PortScannerProcessPath, RealPsGivesWhatTheOnePidFormGives)
+{
+    // This test's own process, PID 1 (no path unless this test may read its executable), a PID
+    // that does not exist, and a child whose path holds a space and a non-ASCII letter, which
+    // comes whole whatever the locale.
+    test::TempDir dir;
+    const std::filesystem::path program = dir / "my sl\u00e9eper";
+    std::filesystem::copy_file("/bin/sleep", program);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(program.c_str(), program.c_str(), "300", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+    // Until the child has exec'd, its executable is this test's.
+    const std::string childExe = "/proc/" + std::to_string(child) + "/exe";
+    for (int i = 0; i < 2000 && std::filesystem::read_symlink(childExe) != program; ++i) {
+        ::usleep(5000);
+    }
+    ASSERT_EQ(std::filesystem::read_symlink(childExe), program);
+
+    const std::int32_t self = ::getpid();
+    const std::int32_t gone = 4194304 + 1;  // above the largest PID Linux gives
+    const auto paths = PortScanner::getProcessPaths({self, child, 1, gone});
+    for (const std::int32_t pid : {self, 1, gone}) {
+        SCOPED_TRACE(pid);
+        const auto found = paths.find(pid);
+        EXPECT_EQ(found == paths.end() ? std::nullopt : std::optional(found->second), PortScanner::getProcessPath(pid));
+    }
+    EXPECT_EQ(paths.at(child), program.string());
+    EXPECT_EQ(paths.at(self), std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
 // ---------------------------------------------------------------- the scan, with fake tools
+
+const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
 
 ProcessInfo process(std::int32_t pid, std::string name, std::optional<std::string> path, std::string user,
                     bool system = false)
@@ -165,19 +232,10 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                port(8081, "0.0.0.0", V::ipv4, process(111, "nginx", std::nullopt, "www-data")),
                            });
 
-    // One lsof, one ps per kept port, one docker probe for the whole scan.
+    // One lsof, one ps for all the processes (each PID once, none below 1), one docker probe.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -p 101 -o exe=",
-                                 "ps -p 102 -o exe=",
-                                 "ps -p 102 -o exe=",
-                                 "ps -p 103 -o exe=",
-                                 "ps -p 0 -o exe=",
-                                 "ps -p 105 -o exe=",
-                                 "ps -p 106 -o exe=",
-                                 "ps -p 0 -o exe=",
-                                 "ps -p 110 -o exe=",
-                                 "ps -p 111 -o exe=",
+                                 "ps -o pid=,exe= -p 101,102,103,105,106,110,111",
                              }));
 
     std::vector<std::string> expected = {
@@ -292,14 +350,14 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_FALSE(ports[0].processInfo->dockerInfo.has_value());
     // "com.docke" and "OrbStack" do not name a Docker process for the fallback: no inspection.
+    // The OrbStack search reads the container search's answer again.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -p 300 -o exe=",
+                                 "ps -o pid=,exe= -p 300",
                                  "docker --version",
                                  "docker ps --format {{.Ports}}",
                                  "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
                                  "lsof -i :80 -n -P",
-                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
                              }));
 }
 
@@ -379,6 +437,148 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
     }
 }
 
+// A machine with 30 listeners: 20 plain servers, and two containers that publish 5 ports
+// each. "web" is reached through its docker-proxy processes and the container search; "db"
+// through the indirect check, the container search for three of its ports, and the lsof and
+// inspect fallback for the two that `docker ps` shows unpublished.
+TEST(PortScannerScan, EachDockerLineRunsOncePerScanWithTheSameResultsAndLines)
+{
+    const bool orb = PortScanner::isOrbStackInstalled();
+    const std::string webID = "1111111111111111111111111111111111111111111111111111111111111111";
+    const std::string dbID = "2222222222222222222222222222222222222222222222222222222222222222";
+    const std::string webPorts =
+        "0.0.0.0:8080->80/tcp, 0.0.0.0:8081->81/tcp, 0.0.0.0:8082->82/tcp, 0.0.0.0:8083->83/tcp, 0.0.0.0:8084->84/tcp";
+    const std::string dbPorts = "0.0.0.0:5432->5432/tcp, 0.0.0.0:5433->5433/tcp, 0.0.0.0:5434->5434/tcp, 5435-5436/tcp";
+    const std::string webLine = webID.substr(0, 16) + "|web|nginx:1.25|" + webPorts;
+    const std::string dbLine = dbID.substr(0, 16) + "|db|postgres:16|" + dbPorts;
+
+    AnsweringTools tools;
+    tools.answer("version", dockerVersion);
+    tools.answer("ports", webPorts + "\n" + dbPorts + "\n");
+    tools.answer("containers", webLine + "\n" + dbLine + "\n");
+    tools.answer("ids", webID.substr(0, 12) + "\n" + dbID.substr(0, 12) + "\n");
+    tools.answer("inspect-" + webID.substr(0, 12), webID + "|/web|nginx:1.25|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
+    tools.answer("inspect-" + dbID.substr(0, 12), dbID + "|/db|postgres:16|{\"5435/tcp\":null,\"5436/tcp\":null}\n");
+
+    std::string listing = lsofHeading;
+    std::vector<Port> expectedPorts;
+    std::vector<std::string> expectedLines = {"🔵 ===== STARTING PORT SCAN =====", "🔵 Found 31 lines from lsof"};
+    bool probed = false;
+    const auto probe = [&] {
+        if (!probed) {
+            probed = true;
+            return std::vector<std::string>{"🔍 Checking Docker availability...", "🟢 Docker is available via shell",
+                                            "   Version: Docker version 24.0.7, build afdd53b"};
+        }
+        return std::vector<std::string>{"🔵 Using cached Docker path: docker"};
+    };
+    const auto add = [&](std::vector<std::string> lines) {
+        expectedLines.insert(expectedLines.end(), lines.begin(), lines.end());
+    };
+    const auto plain = [&](int number) {
+        const int pid = 1000 + number % 100;
+        listing += lsofLine("node", std::to_string(pid), "alice", "IPv4", "127.0.0.1:" + std::to_string(number));
+        tools.answer("ps-" + std::to_string(pid), "/usr/bin/node\n");
+        expectedPorts.push_back(port(number, "127.0.0.1", Port::IPVersion::ipv4,
+                                     process(pid, "node", "/usr/bin/node", "alice")));
+        add(probe());
+        add({"⏭️ Skipping Docker check for 'node' on port " + std::to_string(number)});
+    };
+    const auto found = [&](const std::string& portText, const DockerInfo& info) {
+        add({"🔷 Got info from getDockerContainerInfo", "✅ Found container info for port " + portText + ":",
+             "   Container: " + info.containerName, "   Image: " + info.imageName, "   ID: " + info.containerID,
+             std::string("   OrbStack: ") + (orb ? "true" : "false")});
+    };
+    const auto searchStart = [&](const std::string& portText) {
+        add({"🔷 detectDockerContainerByPort called for port " + portText, "🔷 Trying getDockerContainerInfo..."});
+        add(probe());
+        add({"🔸 Running docker ps to find container for port " + portText, "🔸 Docker ps returned 2 containers",
+             "🔸 Container 0: " + webLine});
+    };
+    const auto matched = [&](const std::string& portText, const std::string& line, const std::string& name,
+                             const std::string& image, const std::string& ports) {
+        const std::string id = line.substr(0, 16);
+        add({"🔸 ✅ Line matched pattern: 0.0.0.0:" + portText + "->",
+             "🔸 Split into 4 parts: [\"" + id + "\", \"" + name + "\", \"" + image + "\", \"" + ports + "\"]",
+             "🐳 Creating DockerInfo - Container: " + name + ", Image: " + image.substr(0, image.find(':')) +
+                 ", Port: " + portText});
+    };
+    const auto web = [&](int number) {
+        const std::string portText = std::to_string(number);
+        const std::string pid = std::to_string(2000 + number % 10);
+        listing += lsofLine("docker-pr", pid, "root", "IPv4", "*:" + portText);
+        tools.answer("ps-" + pid, "/usr/bin/docker-proxy\n");
+        const DockerInfo info{webID.substr(0, 12), "web", "nginx", webPorts, orb};
+        ProcessInfo owner = process(std::stoi(pid), "docker-pr", "/usr/bin/docker-proxy", "root");
+        owner.dockerInfo = info;
+        expectedPorts.push_back(port(number, "0.0.0.0", Port::IPVersion::ipv4, owner));
+        add({"🟢 Found OrbStack/Docker process: 'docker-pr' on port " + portText, "   Command: docker-pr",
+             "   PID: " + pid, "   User: root", "🔍 Checking Docker container info for port " + portText + "..."});
+        searchStart(portText);
+        matched(portText, webLine, "web", "nginx:1.25", webPorts);
+        found(portText, info);
+    };
+    const auto db = [&](int number) {
+        const std::string portText = std::to_string(number);
+        // One rootless-kit process holds all of the container's ports.
+        listing += lsofLine("rootlessk", "3000", "alice", "IPv6", "[::]:" + portText);
+        tools.answer("ps-3000", "/usr/bin/rootlesskit\n");
+        const bool published = number <= 5434;
+        const DockerInfo info = published ? DockerInfo{dbID.substr(0, 12), "db", "postgres", dbPorts, orb}
+                                          : DockerInfo{dbID.substr(0, 12), "db", "postgres:16", ":" + portText, orb};
+        ProcessInfo owner = process(3000, "rootlessk", "/usr/bin/rootlesskit", "alice");
+        owner.dockerInfo = info;
+        expectedPorts.push_back(port(number, "::", Port::IPVersion::ipv6, owner));
+        add(probe());
+        add({"🟨 Port " + portText + " found in docker ps output",
+             "🟡 Port " + portText + " is managed by Docker (indirect check)",
+             "🔍 Checking Docker container info for port " + portText + "..."});
+        searchStart(portText);
+        add({"🔸 ❌ Port " + portText + " not found in this container's ports", "🔸 Container 1: " + dbLine});
+        if (published) {
+            matched(portText, dbLine, "db", "postgres:16", dbPorts);
+        } else {
+            tools.answer("sockets-" + portText, lsofHeading + lsofLine("docker-pr", "2999", "root", "IPv4", "*:" + portText));
+            add({"🔸 ❌ Port " + portText + " not found in this container's ports",
+                 "🔸 No matching container found for port " + portText});
+            add(probe());  // the inspection's
+        }
+        found(portText, info);
+    };
+    for (int i = 0; i < 10; ++i) {
+        plain(40000 + i);
+    }
+    for (int i = 0; i < 5; ++i) {
+        web(8080 + i);
+    }
+    for (int i = 10; i < 20; ++i) {
+        plain(40000 + i);
+    }
+    for (int i = 0; i < 5; ++i) {
+        db(5432 + i);
+    }
+    tools.answer("listen", listing);
+
+    std::vector<Port> ports;
+    const std::vector<std::string> lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    expectSamePorts(ports, expectedPorts);
+    EXPECT_EQ(lines, expectedLines);
+    const std::string inspectFormat = " --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}";
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
+                                           "docker --version",
+                                           "docker ps --format {{.Ports}}",
+                                           "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
+                                           "docker ps -q",
+                                           "docker inspect " + webID.substr(0, 12) + inspectFormat,
+                                           "docker inspect " + dbID.substr(0, 12) + inspectFormat,
+                                       }));
+    // One ps for the 26 processes; the fallback's lsof once for each port that needs it.
+    EXPECT_EQ(tools.callsOf("ps").size(), 1u);
+    EXPECT_EQ(tools.callsOf("lsof"), (std::vector<std::string>{"lsof -iTCP -sTCP:LISTEN -n -P", "lsof -i :5435 -n -P",
+                                                               "lsof -i :5436 -n -P"}));
+}
+
 TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
 {
     AnsweringTools tools;
@@ -406,8 +606,11 @@ TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
     EXPECT_EQ(first[6].processInfo->dockerInfo,
               (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
     const auto docker = tools.callsOf("docker");
-    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker --version"), 2);  // one probe per scan
-    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.Ports}}"), 12);
+    // Each scan asks once, for itself: one probe and one answer of each docker line per scan.
+    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker --version"), 2);
+    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.Ports}}"), 2);
+    EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"),
+              2);
 }
 
 // ---------------------------------------------------------------- the scan, with the real tools
