@@ -235,6 +235,13 @@ void AppDelegate::handleOutsideClick()
     }
 }
 
+void AppDelegate::showPopoverIfClosed()
+{
+    if (popover_ && !popover_->isShown()) {
+        showPopover();
+    }
+}
+
 QQuickItem* AppDelegate::createMenuBarView(QQmlEngine& engine, AppState& state)
 {
     QQmlComponent component(&engine);

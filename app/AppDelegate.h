@@ -70,8 +70,12 @@ public:
     void togglePopover();
     void showPopover();
     void closePopover();
-    // A press outside the panel, or the panel losing the keyboard focus.
+    // A press outside the panel, an Escape that nothing in it took, or the panel losing the
+    // keyboard focus.
     void handleOutsideClick();
+    // Another start of the program asked for the panel: opens it unless it is shown already (or
+    // the set-up has not run yet).
+    void showPopoverIfClosed();
 
     // Closing a window never ends the application.
     static constexpr bool applicationShouldTerminateAfterLastWindowClosed() { return false; }

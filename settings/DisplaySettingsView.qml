@@ -42,6 +42,7 @@ SettingsPage {
     }
 
     Flickable {
+        id: scroller
         objectName: "developerPortScroller"
         width: parent.width
         height: 30
@@ -50,6 +51,25 @@ SettingsPage {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // A vertical wheel over the chips scrolls them sideways, a notch about a chip's width. Past
+        // either end, and for a sideways wheel, which the row takes itself, the wheel goes on to
+        // whatever is behind.
+        MouseArea {
+            objectName: "developerPortWheel"
+            // On the scroller itself, above its moving content.
+            parent: scroller
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => {
+                const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 60
+                const last = Math.max(0, scroller.contentWidth - scroller.width)
+                const target = Math.min(last, Math.max(0, scroller.contentX - delta))
+                wheel.accepted = wheel.angleDelta.x === 0 && target !== scroller.contentX
+                if (wheel.accepted)
+                    scroller.contentX = target
+            }
+        }
 
         Row {
             id: chipRow

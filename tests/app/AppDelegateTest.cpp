@@ -387,6 +387,23 @@ TEST_F(AppDelegateTest, LosingTheFocusClosesOnce)
     expectClosedOnce();
 }
 
+TEST_F(AppDelegateTest, AnotherStartOpensThePanelOnlyWhenItIsClosed)
+{
+    makeDelegate();
+    delegate_->showPopoverIfClosed();  // before the set-up: nothing to open
+    launch();
+    EXPECT_EQ(analytics().eventNames(), QStringList{"app_open"});
+
+    scanner_->returns({port(3000, process(41, "node"))});
+    delegate_->showPopoverIfClosed();
+    EXPECT_TRUE(popover().isShown());
+    QTRY_VERIFY(state().isPopoverOpen() && !state().isScanning());
+    delegate_->showPopoverIfClosed();
+    QTest::qWait(0);
+    EXPECT_EQ(analytics().eventNames().count(QStringLiteral("popover_opened")), 1);
+    EXPECT_EQ(scanner_->calls(), 1);
+}
+
 TEST_F(AppDelegateTest, OutsideClickBeforeTheSetUpDoesNothing)
 {
     makeDelegate();

@@ -1,5 +1,8 @@
 #include <functional>
 
+#include <QCoreApplication>
+#include <QWheelEvent>
+
 #include "SettingsFixture.h"
 
 namespace tidewell::test {
@@ -138,6 +141,43 @@ TEST_F(SettingsSheetTest, DisplayPageShowsTheDeveloperPortsInOrderInASidewaysRow
     QTest::mouseRelease(&harness.window(), Qt::LeftButton, {}, start - QPoint(200, 0));
     QTRY_VERIFY(scroller->property("contentX").toReal() > 0);
     EXPECT_EQ(events(), std::vector<RecordedEvent>{});
+}
+
+TEST_F(SettingsSheetTest, AVerticalWheelOverTheDeveloperPortsScrollsThemSidewaysAndStopsAtTheEnds)
+{
+    openSheet();
+    showTab("display");
+    QQuickItem* scroller = harness.find("developerPortScroller");
+    QQuickItem* pageArea = harness.find("pageArea");
+    ASSERT_TRUE(scroller && pageArea);
+    const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, 15));
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent event(over, harness.window().mapToGlobal(over), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&harness.window(), &event);
+        return event.isAccepted();
+    };
+    const auto contentX = [&] { return scroller->property("contentX").toReal(); };
+    const qreal last = scroller->property("contentWidth").toReal() - scroller->width();
+
+    // Down scrolls towards the end, up back towards the start; each notch moves the row.
+    EXPECT_TRUE(wheel(QPoint(0, -120)));
+    EXPECT_GT(contentX(), 0);
+    const qreal afterOne = contentX();
+    EXPECT_TRUE(wheel(QPoint(0, -120)));
+    EXPECT_GT(contentX(), afterOne);
+    EXPECT_TRUE(wheel(QPoint(0, 120)));
+    EXPECT_EQ(contentX(), afterOne);
+
+    // Never past the ends.
+    for (int notch = 0; notch < 100 && contentX() < last; ++notch) {
+        wheel(QPoint(0, -120));
+    }
+    EXPECT_EQ(contentX(), last);
+    for (int notch = 0; notch < 100 && contentX() > 0; ++notch) {
+        wheel(QPoint(0, 120));
+    }
+    EXPECT_EQ(contentX(), 0);
 }
 
 TEST_F(SettingsSheetTest, AdvancedPageShowsBothOptionsOffAndUnavailable)
