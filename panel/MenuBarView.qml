@@ -71,6 +71,13 @@ Item {
             if (root.Window.window.visible)
                 AnalyticsManager.logPageView("menu_bar_view")
         }
+        // A sheet, alert or menu that closes hands the keyboard to the window itself: the panel
+        // takes it back, so that its keys keep working.
+        function onActiveFocusItemChanged() {
+            const window = root.Window.window
+            if (window.activeFocusItem === window.contentItem)
+                root.forceActiveFocus()
+        }
     }
 
     Rectangle {

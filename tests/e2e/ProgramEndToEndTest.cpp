@@ -20,9 +20,14 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
@@ -118,9 +123,9 @@ protected:
             << "trayer did not start";
     }
 
-    // The program with a home and XDG folders of its own; `fakeTools`, when given, comes first
-    // on its PATH.
-    void startProgram(const QString& fakeTools = {})
+    // The environment of the program: a home and XDG folders of its own; `fakeTools`, when given,
+    // comes first on its PATH.
+    QProcessEnvironment programEnvironment(const QString& fakeTools = {}) const
     {
         QProcessEnvironment environment = x11_;
         if (!fakeTools.isEmpty()) {
@@ -137,9 +142,70 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        program_ = std::make_unique<OwnProcess>(QStringLiteral(TIDEWELL_PROGRAM), QStringList{}, environment,
-                                                home + "/stdout.txt", home + "/stderr.txt");
+        return environment;
     }
+
+    // The program, with its output in the home folder.
+    void startProgram(const QString& fakeTools = {})
+    {
+        program_ = std::make_unique<OwnProcess>(QStringLiteral(TIDEWELL_PROGRAM), QStringList{},
+                                                programEnvironment(fakeTools), homeFile("stdout.txt"),
+                                                homeFile("stderr.txt"));
+    }
+
+    // Starts the program and waits for its tray icon.
+    QRect startProgramWithIcon()
+    {
+        startProgram();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return programOutput().contains("Tidewell: Popover setup complete"); },
+                                    kTimeoutMs))
+            << programOutput().toStdString() << programErrors().toStdString();
+        std::optional<QRect> icon;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
+        return icon.value_or(QRect());
+    }
+
+    // Clicks the tray icon and waits for the panel and the end of its scan.
+    QRect openPanel(const QRect& icon)
+    {
+        const int scans = eventCount("port_scan_completed");
+        clickAt(icon.center());
+        std::optional<QRect> panel;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+            << "the panel did not open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return eventCount("port_scan_completed") > scans; }, kTimeoutMs));
+        return panel.value_or(QRect());
+    }
+
+    // The button names of the "click" events so far, in order.
+    QStringList clicks() const
+    {
+        QStringList names;
+        for (const QJsonObject& event : usageEvents()) {
+            if (event.value("event").toString() == QStringLiteral("click")) {
+                names.append(event.value("parameters").toObject().value("button_name").toString());
+            }
+        }
+        return names;
+    }
+
+    // The "search" feature events so far: query length and result count of each.
+    std::vector<std::pair<int, int>> searches() const
+    {
+        std::vector<std::pair<int, int>> found;
+        for (const QJsonObject& event : usageEvents()) {
+            const QJsonObject parameters = event.value("parameters").toObject();
+            if (event.value("event").toString() == QStringLiteral("feature_used") &&
+                parameters.value("feature_name").toString() == QStringLiteral("search")) {
+                found.emplace_back(parameters.value("query_length").toInt(), parameters.value("results_count").toInt());
+            }
+        }
+        return found;
+    }
+
+    void key(const QString& name) const { xdotool({"key", name}); }
+    void moveTo(QPoint point) const { xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}); }
+    void type(const QString& text) const { xdotool({"type", "--delay", "60", text}); }
 
     QString homeFile(const QString& name) const { return QString::fromStdString(home_.path().string()) + '/' + name; }
 
@@ -354,6 +420,254 @@ TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
     EXPECT_TRUE(program_->endsWell(kTimeoutMs)) << programOutput().toStdString() << programErrors().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processGroupRuns(group); }, kTimeoutMs))
         << "the hung lsof outlived the program";
+}
+
+// Where a point of the panel lies on the screen: `x`, `y` from the panel's top-left corner.
+QPoint inPanel(const QRect& panel, int x, int y)
+{
+    return panel.topLeft() + QPoint(x, y);
+}
+
+// Places of the panel's controls, from its top-left corner.
+constexpr QPoint searchField{140, 70};
+constexpr QPoint settingsButton{469, 23};
+// The first row of the list: its port number and its stop button.
+constexpr QPoint firstPort{47, 175};
+constexpr QPoint firstStopButton{496, 181};
+// The count of listed ports at the right end of the filter bar.
+constexpr QRect portCount{420, 98, 96, 28};
+
+struct Desktop {
+    const char* name;
+    bool windowManager;  // openbox runs
+    bool showDockIcon;   // the stored setting
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out)
+{
+    *out << desktop.name;
+}
+
+// The program on a desktop a person may have: with or without a window manager, with either
+// setting of "Show Dock icon". Keyboard and mouse as a person uses them, through the X server.
+class ProgramOnADesktop : public ProgramEndToEnd, public ::testing::WithParamInterface<Desktop> {
+protected:
+    void SetUp() override
+    {
+        ProgramEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        if (GetParam().windowManager) {
+            const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+            ASSERT_FALSE(openbox.isEmpty()) << "openbox is missing: scripts/setup installs it";
+            windowManager_ = std::make_unique<OwnProcess>(openbox, QStringList{}, x11_);
+            // A window manager announces itself on the root window once it runs.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] {
+                    QProcess xprop;
+                    xprop.setProcessEnvironment(x11_);
+                    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+                    xprop.waitForFinished(kTimeoutMs);
+                    return xprop.readAllStandardOutput().contains("window id");
+                },
+                kTimeoutMs))
+                << "openbox did not start";
+        }
+        QDir().mkpath(homeFile("config/Tidewell"));
+        QFile settings(homeFile("config/Tidewell/Tidewell.json"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(GetParam().showDockIcon ? R"({"showDockIcon": true})" : R"({"showDockIcon": false})");
+    }
+
+    void TearDown() override
+    {
+        program_.reset();
+        windowManager_.reset();
+        ProgramEndToEnd::TearDown();
+    }
+
+    QImage panelPart(const QRect& panel, const QRect& part) const
+    {
+        return settledScreenshot().copy(part.translated(panel.topLeft()));
+    }
+
+    // Waits until the list part of the panel is drawn differently from `before` (a sheet, alert
+    // or menu has opened over it), or the same again (it has gone).
+    bool waitForList(const QRect& panel, const QImage& before, bool same) const
+    {
+        return QTest::qWaitFor([&] { return (panelPart(panel, listPart) == before) == same; }, kTimeoutMs);
+    }
+    static constexpr QRect listPart{0, 160, 520, 370};
+
+    std::unique_ptr<OwnProcess> windowManager_;
+};
+
+TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscapeClosesIt)
+{
+    QTcpServer first;
+    QTcpServer second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost, 0));
+    const QString firstPortText = QString::number(first.serverPort());
+    const QString secondPortText = QString::number(second.serverPort());
+    const QString shot = QStringLiteral("program-") + QString::fromLatin1(GetParam().name);
+
+    const QRect icon = startProgramWithIcon();
+    ASSERT_TRUE(icon.isValid());
+    QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
+    const QImage allPorts = panelPart(panel, portCount);
+
+    // A search typed on the keyboard: the field filters as the keys arrive.
+    clickAt(inPanel(panel, searchField.x(), searchField.y()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
+    type(firstPortText);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto found = searches();
+            return !found.empty() && found.back() == std::make_pair(int(firstPortText.size()), 1);
+        },
+        kTimeoutMs))
+        << "the typed search did not reach the panel";
+    const QImage onePort = panelPart(panel, portCount);
+    EXPECT_NE(onePort, allPorts) << "the count follows the search";
+    EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-search")));
+
+    // Escape empties the search first; the panel stays open. The other listener alone shows the
+    // same count as the first.
+    key("Escape");
+    QTest::qWait(0);
+    type(secondPortText);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto found = searches();
+            return !found.empty() && found.back() == std::make_pair(int(secondPortText.size()), 1);
+        },
+        kTimeoutMs))
+        << "Escape did not empty the search, or the keys went elsewhere";
+    EXPECT_EQ(panelPart(panel, portCount), onePort);
+    EXPECT_EQ(eventCount("popover_closed"), 0);
+
+    // The settings sheet opens every time and Escape closes it; the panel stays open.
+    const QImage list = panelPart(panel, listPart);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        clickAt(inPanel(panel, settingsButton.x(), settingsButton.y()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("settings") == round; }, kTimeoutMs));
+        ASSERT_TRUE(waitForList(panel, list, false));
+        if (round == 1) {
+            EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-settings")));
+        }
+        key("Escape");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("cancel") == round; }, kTimeoutMs))
+            << "Escape did not close the settings sheet";
+        ASSERT_TRUE(waitForList(panel, list, true));
+    }
+    EXPECT_EQ(eventCount("popover_closed"), 0);
+
+    // The search shows the second listener alone, in the first row. With its context menu open,
+    // a click outside closes the panel once.
+    clickAt(inPanel(panel, firstPort.x(), firstPort.y()), 3);
+    ASSERT_TRUE(waitForList(panel, list, false));
+    EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-menu")));
+    clickAt(QPoint(120, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 1; }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+
+    // With the kill alert open, the same; the alert is closed without an answer.
+    panel = openPanel(icon);
+    clickAt(inPanel(panel, firstStopButton.x(), firstStopButton.y()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("kill_process"); }, kTimeoutMs));
+    ASSERT_TRUE(waitForList(panel, list, false));
+    EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-alert")));
+    clickAt(QPoint(120, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 2; }, kTimeoutMs));
+    EXPECT_FALSE(clicks().contains("cancel_kill_process"));
+    EXPECT_FALSE(clicks().contains("confirm_kill_process"));
+
+    // Escape answers the alert with Cancel; the search is still there, so the next Escape
+    // empties it and the one after closes the panel.
+    panel = openPanel(icon);
+    clickAt(inPanel(panel, firstStopButton.x(), firstStopButton.y()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("kill_process") == 2; }, kTimeoutMs));
+    // The pointer off the row, so that the list is drawn without its hover.
+    moveTo(inPanel(panel, 260, 545));
+    ASSERT_TRUE(waitForList(panel, list, false));
+    key("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel_kill_process"); }, kTimeoutMs));
+    ASSERT_TRUE(waitForList(panel, list, true));
+    // The first Escape empties the search: the list shows every port again.
+    key("Escape");
+    ASSERT_TRUE(waitForList(panel, list, false)) << "the first Escape did not empty the search";
+    EXPECT_EQ(eventCount("popover_closed"), 2);
+    key("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 3; }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(program_->isRunning());
+    EXPECT_FALSE(clicks().contains("confirm_kill_process"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProgramOnADesktop,
+                         ::testing::Values(Desktop{"bare", false, false}, Desktop{"openbox", true, false},
+                                           Desktop{"openbox-dock-icon", true, true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A second start finds the first, asks it for its panel, says so and ends; one tray icon stays.
+TEST_F(ProgramEndToEnd, ASecondStartOpensTheFirstsPanelAndEnds)
+{
+    const QRect icon = startProgramWithIcon();
+    ASSERT_TRUE(icon.isValid());
+
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment());
+    second.start(QStringLiteral(TIDEWELL_PROGRAM), QStringList{});
+    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Tidewell is already running"))) << said.toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_opened") == 1; }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_EQ(eventCount("app_open"), 1) << "the second start logs nothing";
+    int icons = 0;
+    for (const ScreenWindow& window : programWindows()) {
+        icons += window.geometry.width() <= 64 && window.geometry.height() <= 64 ? 1 : 0;
+    }
+    EXPECT_EQ(icons, 1);
+    EXPECT_TRUE(program_->isRunning());
+}
+
+// Without a display the program says in one line what is missing and ends with status 1, before
+// Qt would abort.
+TEST(ProgramWithoutADisplay, SaysWhatIsMissingAndEndsWithStatusOne)
+{
+    test::TempDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home / "config").string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home / "state").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(home.path().string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TIDEWELL_PROGRAM), QStringList{});
+    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("graphical session"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("DISPLAY")) && said.contains(QStringLiteral("WAYLAND_DISPLAY")));
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
 }
 
 }  // namespace
