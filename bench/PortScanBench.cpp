@@ -1,8 +1,17 @@
-// Wall time of one full port scan with 20 listeners of our own, against a plain bash script
-// that runs the same command sequence (one lsof, one ps per port, the docker probe and, when it
-// fails, its two diagnostics; with a client present, one docker ps per port):
+// Wall time of full port scans.
+//
+// PairedRatio, PortScan, PlainScript: one scan with 20 listeners of our own, against a plain
+// bash script that runs the same command sequence (one lsof, one ps for all the processes, the
+// docker probe and, when it fails, its two diagnostics; with a client present, one docker ps):
 //   - "absent": no docker client on the login shell's PATH;
 //   - "daemonDown": a docker client whose daemon is not running (every docker ps fails).
+//
+// ListenerGrowth: the real scan of this machine with 5 and with 50 extra listeners, each in a
+// process of its own, median of 3 each, with a docker client whose daemon is down (the
+// machine's own when it has one) and a login shell whose profile sleeps 0.1 s. The figure is
+// what one extra listener costs, in units of one `ps -p PID -o exe=` start timed in the same
+// run; `ss -tlnp` is timed beside it.
+//
 // Afterwards, with strace, the number of processes one scan starts in each case.
 //
 // Usage: bench_PortScanBench [google benchmark flags]
@@ -11,11 +20,13 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +34,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "services/PortScanner.h"
+#include "services/SystemCommand.h"
 
 extern char** environ;
 
@@ -42,29 +56,27 @@ constexpr int kListeners = 20;
 // /bin/bash -c (or /bin/bash -l -c for the docker lines), as the scanner runs it.
 const char* kScript = R"SCRIPT(#!/bin/bash
 declare -A seen
+declare -A asked
+pids=
 out=$(/bin/bash -c 'lsof -iTCP -sTCP:LISTEN -n -P' 2>/dev/null)
-probed=0
-available=0
 while read -r cmd pid user fd type device size node name rest; do
     [[ $cmd == COMMAND* || -z $name ]] && continue
     if [[ $name == *"["* ]]; then version=IPv6; else version=IPv4; fi
     key="${name##*:}-$version"
     [[ -n ${seen[$key]} ]] && continue
     seen[$key]=1
-    /bin/bash -c "ps -p $pid -o exe=" >/dev/null 2>&1
-    if (( ! probed )); then
-        probed=1
-        if /bin/bash -l -c 'docker --version 2>&1' >/dev/null 2>&1; then
-            available=1
-        else
-            /bin/bash -l -c 'echo $PATH' >/dev/null 2>&1
-            /bin/bash -l -c 'which docker 2>&1' >/dev/null 2>&1
-        fi
-    fi
-    if (( available )); then
-        /bin/bash -l -c "docker ps --format '{{.Ports}}'" >/dev/null 2>&1
-    fi
+    [[ -n ${asked[$pid]} ]] && continue
+    asked[$pid]=1
+    pids+="${pids:+,}$pid"
 done <<< "$out"
+[[ -z $pids ]] && exit 0
+/bin/bash -c "LC_ALL=C.UTF-8 ps -o pid=,exe= -p $pids" >/dev/null 2>&1
+if /bin/bash -l -c 'docker --version 2>&1' >/dev/null 2>&1; then
+    /bin/bash -l -c "docker ps --format '{{.Ports}}'" >/dev/null 2>&1
+else
+    /bin/bash -l -c 'echo $PATH' >/dev/null 2>&1
+    /bin/bash -l -c 'which docker 2>&1' >/dev/null 2>&1
+fi
 )SCRIPT";
 
 const char* kDaemonDownDocker = R"(#!/bin/bash
@@ -85,21 +97,11 @@ void writeFile(const fs::path& path, const std::string& text, bool executable = 
     }
 }
 
-// Everything the runs share: our listeners and two login environments.
-struct Setup {
-    fs::path root;
-    std::vector<int> listeners;
-    std::map<std::string, fs::path> homes;  // mode -> HOME
-    fs::path script;
-
-    Setup()
+// Listeners on 127.0.0.1 in this process, closed when the object goes away.
+class OwnListeners {
+public:
+    OwnListeners()
     {
-        char pattern[] = "/tmp/tidewell-portscan-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
         for (int i = 0; i < kListeners; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address{};
@@ -110,8 +112,114 @@ struct Setup {
                 std::perror("listener");
                 std::exit(1);
             }
-            listeners.push_back(fd);
+            fds_.push_back(fd);
         }
+    }
+    ~OwnListeners()
+    {
+        for (int fd : fds_) {
+            ::close(fd);
+        }
+    }
+    OwnListeners(const OwnListeners&) = delete;
+    OwnListeners& operator=(const OwnListeners&) = delete;
+
+private:
+    std::vector<int> fds_;
+};
+
+// A listener on 127.0.0.1 in a process of its own (a forked child that holds nothing else),
+// ended by its PID when the object goes away.
+class ListenerProcess {
+public:
+    ListenerProcess()
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            std::perror("pipe2");
+            std::exit(1);
+        }
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+        if (pid_ == 0) {
+            // Only async-signal-safe calls here. None of the benchmark's descriptors stays
+            // open in the child, so that it holds its own socket alone.
+            if (ready[1] != 3) {
+                ::dup2(ready[1], 3);
+            }
+            ::close_range(4, ~0U, 0);
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(fd, 4) != 0) {
+                ::_exit(1);
+            }
+            (void)!::write(3, "x", 1);
+            ::close(3);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        if (byte != 'x') {
+            std::cerr << "a listener process failed to listen\n";
+            std::exit(1);
+        }
+    }
+    ~ListenerProcess()
+    {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ListenerProcess(const ListenerProcess&) = delete;
+    ListenerProcess& operator=(const ListenerProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The first `name` on PATH, or empty.
+fs::path onPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// Everything the runs share: the login environments and the plain script.
+struct Setup {
+    fs::path root;
+    std::map<std::string, fs::path> homes;  // mode -> HOME
+    fs::path script;
+    std::string growthClient;               // which docker client the growth runs meet
+
+    Setup()
+    {
+        char pattern[] = "/tmp/tidewell-portscan-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root = pattern;
         // The login PATH holds only `which` (for the diagnostics) and, in one mode, a fake
         // client; a docker installed on the machine never answers.
         for (const std::string mode : {"absent", "daemonDown"}) {
@@ -126,14 +234,40 @@ struct Setup {
             writeFile(home / ".bash_profile", "export PATH=\"" + tools.string() + "\"\n");
             homes[mode] = home;
         }
+
+        // A developer's login: the system's PATH, a version manager that takes 0.1 s to load,
+        // and a docker client whose daemon is down: the machine's own when its daemon does not
+        // answer, else a fake one put first.
+        const fs::path home = root / "growth" / "home";
+        fs::create_directories(home);
+        std::string profile = "sleep 0.1\n";
+        const fs::path docker = onPath("docker");
+        bool daemonAnswers = true;
+        if (!docker.empty()) {
+            try {
+                tidewell::SystemCommand::execute(docker.string(), {"ps"});
+            } catch (const tidewell::SystemCommand::CommandError&) {
+                daemonAnswers = false;
+            }
+        }
+        if (!docker.empty() && !daemonAnswers) {
+            profile += "export PATH=\"$PATH:" + docker.parent_path().string() + "\"\n";
+            growthClient = docker.string() + ", its daemon down";
+        } else {
+            const fs::path tools = root / "growth" / "tools";
+            fs::create_directories(tools);
+            writeFile(tools / "docker", kDaemonDownDocker, true);
+            profile += "export PATH=\"" + tools.string() + ":$PATH\"\n";
+            growthClient = "a fake client whose daemon is down";
+        }
+        writeFile(home / ".bash_profile", profile);
+        homes["growth"] = home;
+
         script = root / "scan.sh";
         writeFile(script, kScript, true);
     }
     ~Setup()
     {
-        for (int fd : listeners) {
-            ::close(fd);
-        }
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -193,6 +327,7 @@ const char* modeName(std::int64_t mode)
 
 void PortScan(benchmark::State& state)
 {
+    OwnListeners listeners;
     ::setenv("HOME", setup->homes[modeName(state.range(0))].c_str(), 1);
     std::size_t ports = 0;
     {
@@ -206,6 +341,7 @@ void PortScan(benchmark::State& state)
 
 void PlainScript(benchmark::State& state)
 {
+    OwnListeners listeners;
     ::setenv("HOME", setup->homes[modeName(state.range(0))].c_str(), 1);
     for (auto _ : state) {
         runQuietly({"/bin/bash", setup->script.string()});
@@ -216,6 +352,7 @@ void PlainScript(benchmark::State& state)
 // that both see the same load; the ratio of their summed times is the figure to read.
 void PairedRatio(benchmark::State& state)
 {
+    OwnListeners listeners;
     ::setenv("HOME", setup->homes[modeName(state.range(0))].c_str(), 1);
     using Clock = std::chrono::steady_clock;
     Clock::duration scan{};
@@ -246,6 +383,90 @@ void PairedRatio(benchmark::State& state)
 }
 
 BENCHMARK(PairedRatio)->ArgName("daemonDown")->Arg(0)->Arg(1)->Iterations(12)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Body>
+double millisecondsOf(Body&& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The figures of the last ListenerGrowth run, for the summary at the end.
+struct GrowthFigures {
+    double scan5 = 0;
+    double scan50 = 0;
+    double psStart = 0;
+    double ss = 0;  // 0 when `ss` is missing
+    std::size_t ports5 = 0;
+    std::size_t ports50 = 0;
+};
+std::optional<GrowthFigures> growthFigures;
+
+constexpr int kFewListeners = 5;
+constexpr int kManyListeners = 50;
+constexpr int kGrowthRounds = 3;
+
+void ListenerGrowth(benchmark::State& state)
+{
+    ::setenv("HOME", setup->homes["growth"].c_str(), 1);
+    const bool haveSs = !onPath("ss").empty();
+    std::vector<double> scan5;
+    std::vector<double> scan50;
+    std::vector<double> psStarts;
+    std::vector<double> ssRuns;
+    GrowthFigures figures;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        std::vector<std::unique_ptr<ListenerProcess>> listeners;
+        for (int i = 0; i < kFewListeners; ++i) {
+            listeners.push_back(std::make_unique<ListenerProcess>());
+        }
+        const std::string psPid = std::to_string(listeners.front()->pid());
+        // The rounds alternate the two sizes, so that both see the same load.
+        for (int round = 0; round < kGrowthRounds; ++round) {
+            scan5.push_back(millisecondsOf([&] { figures.ports5 = tidewell::PortScanner::scanPorts().size(); }));
+            while (listeners.size() < static_cast<std::size_t>(kManyListeners)) {
+                listeners.push_back(std::make_unique<ListenerProcess>());
+            }
+            scan50.push_back(millisecondsOf([&] { figures.ports50 = tidewell::PortScanner::scanPorts().size(); }));
+            listeners.resize(kFewListeners);
+            // The unit: one start of `ps` for one path, as the runner starts it.
+            for (int i = 0; i < 5; ++i) {
+                psStarts.push_back(millisecondsOf(
+                    [&] { tidewell::SystemCommand::execute("ps", {"-p", psPid, "-o", "exe="}); }));
+            }
+            if (haveSs) {
+                ssRuns.push_back(millisecondsOf([] { tidewell::SystemCommand::execute("ss", {"-tlnp"}); }));
+            }
+        }
+    }
+    figures.scan5 = median(scan5);
+    figures.scan50 = median(scan50);
+    figures.psStart = median(psStarts);
+    figures.ss = haveSs ? median(ssRuns) : 0;
+    growthFigures = figures;
+
+    const double perListener = (figures.scan50 - figures.scan5) / (kManyListeners - kFewListeners);
+    state.counters["scan5_ms"] = figures.scan5;
+    state.counters["scan50_ms"] = figures.scan50;
+    state.counters["ps_start_ms"] = figures.psStart;
+    state.counters["per_listener_ms"] = perListener;
+    state.counters["per_listener_in_ps"] = perListener / figures.psStart;
+    if (haveSs) {
+        state.counters["ss_ms"] = figures.ss;
+        state.counters["scan50_over_ss"] = figures.scan50 / figures.ss;
+    }
+}
+
+BENCHMARK(ListenerGrowth)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Runs are short and the machine's load drifts: several repetitions, randomly interleaved
 // (see main), compared by their medians.
@@ -347,16 +568,43 @@ int main(int argc, char** argv)
                   << script->second << " ms, ratio " << scan->second / script->second << "\n";
     }
 
+    if (growthFigures) {
+        const GrowthFigures& f = *growthFigures;
+        const double perListener = (f.scan50 - f.scan5) / (kManyListeners - kFewListeners);
+        std::cout << "\nThis machine's scan with " << kFewListeners << " and " << kManyListeners
+                  << " extra listeners (medians of " << kGrowthRounds << "; docker: " << shared.growthClient
+                  << "; a login shell that sleeps 0.1 s):\n"
+                  << "  " << f.scan5 << " ms (" << f.ports5 << " ports) and " << f.scan50 << " ms (" << f.ports50
+                  << " ports)\n"
+                  << "  one extra listener: " << perListener << " ms = " << perListener / f.psStart
+                  << " starts of `ps -p PID -o exe=` (" << f.psStart << " ms each; target at most 0.5)\n";
+        if (f.ss > 0) {
+            std::cout << "  `ss -tlnp`: " << f.ss << " ms; the scan of " << kManyListeners << " extra listeners takes "
+                      << f.scan50 / f.ss << " times as long\n";
+        }
+    }
+
     if (fs::exists("/usr/bin/strace")) {
         std::cout << "\nProcesses started by one scan (strace; direct = one /bin/bash per command):\n";
         const std::string self = fs::read_symlink("/proc/self/exe").string();
         for (const std::string mode : {"absent", "daemonDown"}) {
+            OwnListeners listeners;
             ::setenv("HOME", shared.homes[mode].c_str(), 1);
             const ChildCount scan = countChildren({self, "--one-scan"});
             const ChildCount script = countChildren({"/bin/bash", shared.script.string()});
             std::cout << "  " << (mode == "absent" ? "no docker client   " : "docker daemon down ") << "scan: "
                       << scan.direct << " direct, " << scan.all << " in all; script: " << script.direct
                       << " commands, " << script.all << " processes in all\n";
+        }
+        ::setenv("HOME", shared.homes["growth"].c_str(), 1);
+        std::vector<std::unique_ptr<ListenerProcess>> listeners;
+        for (const int wanted : {kFewListeners, kManyListeners}) {
+            while (listeners.size() < static_cast<std::size_t>(wanted)) {
+                listeners.push_back(std::make_unique<ListenerProcess>());
+            }
+            const ChildCount scan = countChildren({self, "--one-scan"});
+            std::cout << "  this machine, " << wanted << " extra listeners: " << scan.direct << " direct, " << scan.all
+                      << " in all\n";
         }
     }
     benchmark::Shutdown();
