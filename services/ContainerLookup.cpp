@@ -19,23 +19,54 @@ using text::trimmed;
 
 const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
 
+// Whether a command failed because it outran its time limit (SystemCommand words that error
+// so, and only that one).
+bool isTimeOut(const SystemCommand::CommandError& error)
+{
+    return error.errorCase() == SystemCommand::CommandError::Case::executionFailed && !error.exitStatus() &&
+           error.text().starts_with("timed out after ");
+}
+
+// Runs a read-only docker query through a login shell, within the query time limit.
+std::string runDockerQuery(const std::string& line)
+{
+    return SystemCommand::executeInLoginShell(line, PortScanner::dockerQueryTimeLimit);
+}
+
+bool isKnownUnavailable(const PortScanner::DockerAvailability& availability)
+{
+    return availability.dockerSearched && !availability.cachedDockerPath;
+}
+
 // The output of a docker command line, run through a login shell the first time the scan asks
 // and answered from the scan's record every later time; throws the CommandError of a failed
-// run, each time it is asked.
+// run, each time it is asked. A query that times out makes docker unavailable for the rest of
+// the scan: after that, no docker line runs and every one fails.
 const std::string& dockerAnswer(const std::string& line, PortScanner::DockerAvailability& availability)
 {
-    auto [answer, isNew] = availability.answers.try_emplace(line);
-    if (isNew) {
+    auto found = availability.answers.find(line);
+    if (found == availability.answers.end()) {
+        if (isKnownUnavailable(availability)) {
+            throw SystemCommand::CommandError::executionFailed("docker is not available");
+        }
+        found = availability.answers.try_emplace(line).first;
         try {
-            answer->second = SystemCommand::executeInLoginShell(line);
+            found->second = runDockerQuery(line);
         } catch (const SystemCommand::CommandError& error) {
-            answer->second = error;
+            found->second = error;
+            if (isTimeOut(error)) {
+                DebugLog::print("🔴 Docker did not answer within " +
+                                std::to_string(PortScanner::dockerQueryTimeLimit.count() / 1000) +
+                                " s - not available for the rest of this scan");
+                availability.dockerSearched = true;
+                availability.cachedDockerPath.reset();
+            }
         }
     }
-    if (const auto* error = std::get_if<SystemCommand::CommandError>(&answer->second)) {
+    if (const auto* error = std::get_if<SystemCommand::CommandError>(&found->second)) {
         throw *error;
     }
-    return std::get<std::string>(answer->second);
+    return std::get<std::string>(found->second);
 }
 
 bool contains(std::string_view text, std::string_view part)
@@ -106,7 +137,7 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
 
     DebugLog::print("🔍 Checking Docker availability...");
     try {
-        const std::string version = trimmed(SystemCommand::executeInLoginShell("docker --version 2>&1"));
+        const std::string version = trimmed(runDockerQuery("docker --version 2>&1"));
         if (version.empty()) {
             DebugLog::print("🔴 Docker command returned empty output");
         } else if (contains(version, "Docker")) {
@@ -122,13 +153,17 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
     } catch (const SystemCommand::CommandError& error) {
         DebugLog::print("🔴 Failed to execute docker command");
         DebugLog::print("   Error: " + error.textForm());
-        try {
-            DebugLog::print("   Current PATH: " + trimmed(SystemCommand::executeInLoginShell("echo $PATH")));
-        } catch (const SystemCommand::CommandError&) {
-        }
-        try {
-            DebugLog::print("   which docker: " + trimmed(SystemCommand::executeInLoginShell("which docker 2>&1")));
-        } catch (const SystemCommand::CommandError&) {
+        // The diagnostics explain a client that is missing from the login PATH; after a time-out
+        // they would only make the scan wait longer (a login shell that hangs hangs them too).
+        if (!isTimeOut(error)) {
+            try {
+                DebugLog::print("   Current PATH: " + trimmed(runDockerQuery("echo $PATH")));
+            } catch (const SystemCommand::CommandError&) {
+            }
+            try {
+                DebugLog::print("   which docker: " + trimmed(runDockerQuery("which docker 2>&1")));
+            } catch (const SystemCommand::CommandError&) {
+            }
         }
     }
     DebugLog::print("🔴 Docker not available - marking as searched");
@@ -268,9 +303,11 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     for (const std::string& id : ids) {
         std::string output;
         try {
-            output = dockerAnswer("docker inspect " + shellWord(id) +
-                                      " --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}'",
-                                  availability);
+            // "--" ends the options: an ID that begins with "-" stays a container ID.
+            output = dockerAnswer(
+                "docker inspect --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}' -- " +
+                    shellWord(id),
+                availability);
         } catch (const SystemCommand::CommandError&) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -51,7 +52,8 @@ public:
         std::optional<std::string> cachedDockerPath;
         // The answer of each docker command line this scan has run: its output, or how it
         // failed. A line runs once per scan; every later lookup of the scan reads its answer
-        // here, so a scan's cost does not grow with its ports.
+        // here, so a scan's cost does not grow with its ports. Once docker is unavailable, no
+        // further line runs.
         std::map<std::string, std::variant<std::string, SystemCommand::CommandError>> answers;
     };
 
@@ -107,6 +109,11 @@ public:
     static constexpr std::array<std::string_view, 5> systemPathPrefixes = {
         "/System/", "/usr/libexec/", "/sbin/", "/usr/lib/systemd/", "/lib/systemd/",
     };
+
+    // How long a read-only docker query (`docker --version`, `docker ps`, `docker inspect`) may
+    // take. A daemon that hangs makes every query hang; after the first time-out, the scan
+    // treats docker as unavailable for the rest of its run.
+    static constexpr std::chrono::milliseconds dockerQueryTimeLimit = std::chrono::seconds(10);
 
     // The arguments of the one `lsof` run of a scan: listening TCP sockets, numeric addresses
     // and ports.

@@ -151,7 +151,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
 
     bool stopped = false;
     try {
-        SystemCommand::executeInLoginShell("docker stop " + word);
+        SystemCommand::executeInLoginShell("docker stop -- " + word);
         stopped = true;
     } catch (const SystemCommand::CommandError&) {
     }
@@ -173,7 +173,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
         }
         DebugLog::print("⚠️ Container still running, forcing kill...");
         try {
-            SystemCommand::executeInLoginShell("docker kill " + word);
+            SystemCommand::executeInLoginShell("docker kill -- " + word);
         } catch (const SystemCommand::CommandError&) {
         }
         return;
@@ -181,7 +181,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
 
     DebugLog::print("❌ Docker stop failed, trying docker kill...");
     try {
-        SystemCommand::executeInLoginShell("docker kill " + word);
+        SystemCommand::executeInLoginShell("docker kill -- " + word);
     } catch (const SystemCommand::CommandError& error) {
         throw ProcessError::dockerStopFailed("Failed to stop Docker container " + containerID + ": " +
                                              error.textForm());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@ using test::lsofLine;
 
 const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
 const std::string containerSearch = "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}";
-const std::string inspectFormat = " --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}";
+// A logged `docker inspect` of one container.
+std::string inspectCall(const std::string& id)
+{
+    return "docker inspect --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}} -- " + id;
+}
 const std::string markedSearched = "🔴 Docker not available - marking as searched";
 
 // ---------------------------------------------------------------- probe
@@ -296,9 +301,9 @@ TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsTheP
                                  containerSearch,
                                  "lsof -i :8080 -n -P",
                                  "docker ps -q",
-                                 "docker inspect " + idA + inspectFormat,
-                                 "docker inspect " + idB + inspectFormat,
-                                 "docker inspect " + idC + inspectFormat,
+                                 inspectCall(idA),
+                                 inspectCall(idB),
+                                 inspectCall(idC),
                              }));
 }
 
@@ -372,10 +377,33 @@ TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
     // Each ID reached `docker` whole, as its second argument.
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
                                            "docker ps -q",
-                                           "docker inspect " + substituted + inspectFormat,
-                                           "docker inspect " + crafted + inspectFormat,
+                                           inspectCall(substituted),
+                                           inspectCall(crafted),
                                        }));
     EXPECT_EQ(info, (DockerInfo{"a;echo owned", "evil", "alpine", ":8080", PortScanner::isOrbStackInstalled()}));
+}
+
+TEST(ContainerLookupFallback, IDsThatLookLikeOptionsComeAfterTheEndOfOptions)
+{
+    // Without "--", docker would read "--help" as its help option (and succeed) and "-t" as an
+    // option without its value.
+    AnsweringTools tools;
+    tools.answer("ids", "--help\n-t\n");
+    tools.answer("inspect---help", "--help|/web|nginx|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
+    tools.answer("inspect--t", "-t|/db|postgres|{\"5432/tcp\":[{\"HostPort\":\"5432\"}]}\n");
+
+    auto record = availableRecord();
+    std::optional<DockerInfo> web;
+    std::optional<DockerInfo> db;
+    captureLines([&] {
+        web = PortScanner::findContainerByInspect(8080, record);
+        db = PortScanner::findContainerByInspect(5432, record);
+    });
+
+    EXPECT_EQ(web, (DockerInfo{"--help", "web", "nginx", ":8080", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(db, (DockerInfo{"-t", "db", "postgres", ":5432", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(tools.callsOf("docker"),
+              (std::vector<std::string>{"docker ps -q", inspectCall("--help"), inspectCall("-t")}));
 }
 
 // ---------------------------------------------------------------- detection
@@ -412,6 +440,101 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
     PortScanner::DockerAvailability next;
     captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, next); });
     EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+}
+
+// ---------------------------------------------------------------- a docker that hangs
+
+TEST(ContainerLookupTimeLimit, AQueryThatTimesOutEndsDockerForTheRestOfTheScan)
+{
+    struct Case {
+        std::string label;
+        std::string hangingKey;         // the answer that never comes
+        std::vector<std::string> calls;  // every docker call of the scan
+        std::vector<std::string> lines;  // the probe's lines, then one line per port that follows
+    };
+    const std::string timedOut = "🔴 Docker did not answer within 10 s - not available for the rest of this scan";
+    const Case cases[] = {
+        {"docker ps hangs", "ports",
+         {"docker --version", "docker ps --format {{.Ports}}"},
+         {"🔍 Checking Docker availability...", "🟢 Docker is available via shell",
+          "   Version: Docker version 24.0.7, build afdd53b", timedOut}},
+        // The diagnostics would only wait behind a shell that hangs.
+        {"docker --version hangs", "version",
+         {"docker --version"},
+         {"🔍 Checking Docker availability...", "🔴 Failed to execute docker command",
+          "   Error: executionFailed(\"timed out after 10 s: /bin/bash -l -c docker --version 2>&1\")",
+          markedSearched}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnsweringTools tools;
+        tools.answer("version", dockerVersion);
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
+        tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
+        tools.hang(c.hangingKey);
+        tools.answer("listen", lsofHeading + lsofLine("node", "1", "alice", "IPv4", "*:3000") +
+                                   lsofLine("node", "2", "alice", "IPv4", "*:3001") +
+                                   lsofLine("docker-pr", "3", "root", "IPv4", "*:8080"));
+
+        std::vector<Port> ports;
+        const auto started = std::chrono::steady_clock::now();
+        const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+        const auto took = std::chrono::steady_clock::now() - started;
+
+        // One time-out for the whole scan, not one per port: every later lookup finds docker
+        // unavailable and runs nothing. (The bound only tells the query's limit from the 60 s
+        // that other commands get.)
+        EXPECT_EQ(tools.callsOf("docker"), c.calls);
+        EXPECT_LT(took, std::chrono::seconds(50));
+        std::vector<std::string> expected = {"🔵 ===== STARTING PORT SCAN =====", "🔵 Found 4 lines from lsof"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.insert(expected.end(), {
+            "⏭️ Skipping Docker check for 'node' on port 3000",
+            "🔴 Docker previously checked - not available",
+            "🔴 Docker not available for port check",
+            "⏭️ Skipping Docker check for 'node' on port 3001",
+            "🟢 Found OrbStack/Docker process: 'docker-pr' on port 8080",
+            "   Command: docker-pr",
+            "   PID: 3",
+            "   User: root",
+            "🔍 Checking Docker container info for port 8080...",
+            "🔷 detectDockerContainerByPort called for port 8080",
+            "🔷 Trying getDockerContainerInfo...",
+            "🔴 Docker previously checked - not available",
+            "🔴 Docker not available",
+            "🔷 Trying getOrbStackContainerInfo...",
+            "🔴 Docker previously checked - not available",
+            "🔴 Docker not available for OrbStack check",
+            "🔷 No container info found from either method",
+            "❌ No container info found for port 8080",
+        });
+        if (c.hangingKey == "version") {
+            // The probe's failure prints no line of the port check for the first port.
+            expected.insert(expected.begin() + 2 + static_cast<std::ptrdiff_t>(c.lines.size()),
+                            "🔴 Docker not available for port check");
+        }
+        EXPECT_EQ(lines, expected);
+        ASSERT_EQ(ports.size(), 3u);
+        EXPECT_FALSE(ports[2].processInfo->dockerInfo.has_value());
+    }
+}
+
+TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
+{
+    AnsweringTools tools;
+    tools.answer("ids", "aaa\nbbb\nccc\n");
+    tools.hang("inspect-aaa");
+    tools.answer("inspect-bbb", "bbb|/web|nginx|8080\n");
+    auto record = availableRecord();
+    std::optional<DockerInfo> info;
+    const auto lines = captureLines([&] { info = PortScanner::findContainerByInspect(8080, record); });
+    EXPECT_FALSE(info.has_value());
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaa")}));
+    EXPECT_TRUE(record.dockerSearched);
+    EXPECT_FALSE(record.cachedDockerPath.has_value());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 Using cached Docker path: docker",
+                         "🔴 Docker did not answer within 10 s - not available for the rest of this scan"}));
 }
 
 // ---------------------------------------------------------------- OrbStack installation

@@ -12,7 +12,7 @@
 // ps -o pid=,exe= -p <pid>,<pid>,... (the scan's one `ps`) answers each PID whose "ps-<pid>"
 // answer succeeds with a line "<pid> <answer>", and fails when there is none;
 // docker ps --format '{{.Ports}}' -> "ports"; docker ps --format '{{.ID}}|...' -> "containers";
-// docker ps -q -> "ids"; docker inspect <id> --format ... -> "inspect-<id>".
+// docker ps -q -> "ids"; docker inspect --format ... -- <id> -> "inspect-<id>".
 //
 // The fakes are those of test::FakeTools, so a `docker` installed on the machine never answers
 // in the login shell. Without `withDocker`, the login shell finds no `docker` at all.
@@ -41,6 +41,7 @@ n=1
 printf '%s' "$n" > "$A/$key.count"
 base="$A/$key"
 [ -f "$A/$key.$n.out" ] || [ -f "$A/$key.$n.status" ] && base="$A/$key.$n"
+[ -f "$base.hang" ] && exec ")" + realTool("sleep") + R"(" 3600
 if [ ! -f "$base.out" ] && [ ! -f "$base.status" ]; then
     echo "no answer for $TOOL $*" >&2
     exit 1
@@ -77,7 +78,7 @@ case "$1 $2" in
     "ps -q") key=ids ;;
     "ps --format")
         if [ "$3" = "{{.Ports}}" ]; then key=ports; else key=containers; fi ;;
-    inspect*) key="inspect-$2" ;;
+    inspect*) for id; do :; done; key="inspect-$id" ;;
     *) key=unknown ;;
 esac
 )" + answer);
@@ -95,6 +96,9 @@ esac
             writeFile(answers() / (base + ".err"), err);
         }
     }
+
+    // Makes every call of a key hang (until the caller's time limit ends it).
+    void hang(const std::string& key) { writeFile(answers() / (key + ".hang"), ""); }
 
     // Every call to a fake so far, in order, as "<tool> <arguments>".
     std::vector<std::string> calls() const { return SystemCommand::splitLines(readFile(file("calls"))); }

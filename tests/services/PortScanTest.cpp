@@ -564,14 +564,14 @@ TEST(PortScannerScan, EachDockerLineRunsOncePerScanWithTheSameResultsAndLines)
 
     expectSamePorts(ports, expectedPorts);
     EXPECT_EQ(lines, expectedLines);
-    const std::string inspectFormat = " --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}";
+    const std::string inspect = "docker inspect --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}} -- ";
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
                                            "docker --version",
                                            "docker ps --format {{.Ports}}",
                                            "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
                                            "docker ps -q",
-                                           "docker inspect " + webID.substr(0, 12) + inspectFormat,
-                                           "docker inspect " + dbID.substr(0, 12) + inspectFormat,
+                                           inspect + webID.substr(0, 12),
+                                           inspect + dbID.substr(0, 12),
                                        }));
     // One ps for the 26 processes; the fallback's lsof once for each port that needs it.
     EXPECT_EQ(tools.callsOf("ps").size(), 1u);

@@ -502,6 +502,10 @@ struct DockerCase {
 
 const std::string succeed = "exit 0";
 const std::string fail = "echo 'Error response from daemon: boom' >&2; exit 1";
+// docker stop or kill as docker reads its arguments: an argument before "--" that begins with
+// "-" is an option ("--help" prints the usage and succeeds); after "--", a container name.
+const std::string optionLike = "if [ \"$2\" != -- ]; then echo 'Usage:  docker [OPTIONS] CONTAINER'; exit 0; fi; "
+                               "echo \"Error: No such container: $3\" >&2; exit 1";
 
 std::vector<DockerCase> dockerCases()
 {
@@ -509,32 +513,44 @@ std::vector<DockerCase> dockerCases()
     const std::string odd = "x y;touch pwned'$(id)";
     return {
         {"stopped and gone", id, succeed, succeed, succeed,
-         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
+         {"[stop][--][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully"},
          std::nullopt},
         {"odd ID stays one word", odd, succeed, succeed, succeed,
-         {"[stop][" + odd + "]", "[ps][-q][--filter][id=" + odd + "]"},
+         {"[stop][--][" + odd + "]", "[ps][-q][--filter][id=" + odd + "]"},
          {"🐳 Stopping Docker container: " + odd, "✅ Docker container " + odd + " stopped successfully"},
          std::nullopt},
         {"stopped, still listed, forced kill fails", id, succeed, "echo " + id, fail,
-         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]", "[kill][" + id + "]"},
+         {"[stop][--][" + id + "]", "[ps][-q][--filter][id=" + id + "]", "[kill][--][" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully",
           "⚠️ Container still running, forcing kill..."},
          std::nullopt},
         {"stopped, check fails", id, succeed, fail, succeed,
-         {"[stop][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
+         {"[stop][--][" + id + "]", "[ps][-q][--filter][id=" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "✅ Docker container " + id + " stopped successfully"},
          std::nullopt},
         {"stop fails, kill succeeds", id, fail, succeed, succeed,
-         {"[stop][" + id + "]", "[kill][" + id + "]"},
+         {"[stop][--][" + id + "]", "[kill][--][" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "❌ Docker stop failed, trying docker kill...",
           "✅ Docker container " + id + " killed"},
          std::nullopt},
         {"both fail", id, fail, succeed, "echo 'Error: No such container: \"" + id + "\"' >&2; exit 1",
-         {"[stop][" + id + "]", "[kill][" + id + "]"},
+         {"[stop][--][" + id + "]", "[kill][--][" + id + "]"},
          {"🐳 Stopping Docker container: " + id, "❌ Docker stop failed, trying docker kill..."},
          R"x(dockerStopFailed("Failed to stop Docker container 3f2a9c1b7d4e: )x"
          R"x(executionFailed(\"Error: No such container: \\\"3f2a9c1b7d4e\\\"\\n\")"))x"},
+        // docker reads "--help" before "--" as its help (and succeeds), "-t" as an option without
+        // its value; after "--" both are container IDs, here of no container.
+        {"an ID like an option stays an ID", "--help", optionLike, succeed, optionLike,
+         {"[stop][--][--help]", "[kill][--][--help]"},
+         {"🐳 Stopping Docker container: --help", "❌ Docker stop failed, trying docker kill..."},
+         R"x(dockerStopFailed("Failed to stop Docker container --help: )x"
+         R"x(executionFailed(\"Error: No such container: --help\\n\")"))x"},
+        {"a short option too", "-t", optionLike, succeed, optionLike,
+         {"[stop][--][-t]", "[kill][--][-t]"},
+         {"🐳 Stopping Docker container: -t", "❌ Docker stop failed, trying docker kill..."},
+         R"x(dockerStopFailed("Failed to stop Docker container -t: )x"
+         R"x(executionFailed(\"Error: No such container: -t\\n\")"))x"},
     };
 }
 
@@ -588,7 +604,7 @@ TEST(ProcessManagerDocker, AContainerPortNeverSignalsThePid)
         test::CapturedOutput quiet;
         ProcessManager::killProcess(pid, container);
     }
-    const std::vector<std::string> oneStop = {"docker stop 3f2a9c1b7d4e", "docker ps -q --filter id=3f2a9c1b7d4e"};
+    const std::vector<std::string> oneStop = {"docker stop -- 3f2a9c1b7d4e", "docker ps -q --filter id=3f2a9c1b7d4e"};
     std::vector<std::string> expected;
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), oneStop.begin(), oneStop.end());
