@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QQuickWindow>
 #include <QRect>
+#include <QTest>
+#include <QSignalSpy>
 
 #include "platform/ActivationPolicy.h"
 #include "platform/Popover.h"
@@ -80,6 +82,36 @@ TEST(Popover, WindowKindFollowsTheActivationPolicyAtEachShowing)
         EXPECT_TRUE(popover.window()->flags().testFlag(Qt::FramelessWindowHint));
         popover.close();
     }
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+}
+
+// Switched while the panel is open, the policy applies at once: the window is shown again as
+// the other kind, at the same place, and nothing asks for the panel to close.
+TEST(Popover, APolicyChangeWhileShownChangesTheWindowKindAtOnce)
+{
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+    Popover popover;
+    QSignalSpy dismissals(&popover, &Popover::dismissRequested);
+    popover.show(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover.window()));
+    const QPoint position = popover.window()->position();
+
+    for (const auto policy : {ActivationPolicy::Policy::regular, ActivationPolicy::Policy::accessory}) {
+        const bool regular = policy == ActivationPolicy::Policy::regular;
+        SCOPED_TRACE(regular ? "regular" : "accessory");
+        ActivationPolicy::set(policy);
+        EXPECT_TRUE(popover.isShown());
+        EXPECT_EQ(popover.window()->type(), regular ? Qt::Window : Qt::Popup);
+        EXPECT_EQ(popover.window()->position(), position);
+        QTest::qWait(0);
+    }
+    EXPECT_EQ(dismissals.count(), 0);
+
+    // A closed panel takes the new kind at its next showing only.
+    popover.close();
+    ActivationPolicy::set(ActivationPolicy::Policy::regular);
+    EXPECT_EQ(popover.window()->type(), Qt::Popup);
+    EXPECT_FALSE(popover.isShown());
     ActivationPolicy::set(ActivationPolicy::Policy::accessory);
 }
 
