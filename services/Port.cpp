@@ -12,48 +12,23 @@ void hashCombine(std::size_t& seed, std::size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 12) + (seed >> 4);
 }
 
-struct PortRange {
-    std::int64_t first;
-    std::int64_t last;
-    Port::Category category;
-};
+using enum Port::Category;
 
-// The fixed table of well-known development ports; ranges are inclusive.
-constexpr PortRange kPortTable[] = {
-    {3000, 3004, Port::Category::frontend},
-    {4000, 4000, Port::Category::frontend},
-    {4200, 4200, Port::Category::frontend},
-    {5173, 5176, Port::Category::frontend},
-
-    {3005, 3005, Port::Category::backend},
-    {4567, 4567, Port::Category::backend},
-    {5001, 5001, Port::Category::backend},
-    {8000, 8004, Port::Category::backend},
-    {8080, 8081, Port::Category::backend},
-    {8888, 8889, Port::Category::backend},
-    {9000, 9000, Port::Category::backend},
-    {9292, 9292, Port::Category::backend},
-
-    {3306, 3306, Port::Category::database},
-    {5432, 5434, Port::Category::database},
-    {6379, 6379, Port::Category::database},
-    {27017, 27017, Port::Category::database},
-    {28015, 28015, Port::Category::database},
-
-    {2181, 2181, Port::Category::messageQueue},
-    {5672, 5672, Port::Category::messageQueue},
-    {9092, 9092, Port::Category::messageQueue},
-    {15672, 15672, Port::Category::messageQueue},
-    {61613, 61613, Port::Category::messageQueue},
-    {61616, 61616, Port::Category::messageQueue},
-
-    {6380, 6380, Port::Category::cache},
-    {11211, 11211, Port::Category::cache},
-
-    {3128, 3128, Port::Category::proxy},
-    {8118, 8118, Port::Category::proxy},
-    {8443, 8443, Port::Category::proxy},
-};
+// The well-known development ports, in the developer-port list's order: frontend dev servers,
+// backends, databases, message queues, caches and proxies, each group in its own order.
+constexpr std::array<Port::DeveloperPort, 43> developerPorts = {{
+    {3000, frontend},     {3001, frontend},     {3002, frontend},     {3003, frontend},
+    {3004, frontend},     {4200, frontend},     {5173, frontend},     {5174, frontend},
+    {5175, frontend},     {5176, frontend},     {4000, frontend},     {8000, backend},
+    {8001, backend},      {8002, backend},      {8003, backend},      {8004, backend},
+    {5001, backend},      {4567, backend},      {9292, backend},      {3005, backend},
+    {8080, backend},      {8081, backend},      {8888, backend},      {8889, backend},
+    {9000, backend},      {5432, database},     {3306, database},     {27017, database},
+    {6379, database},     {5433, database},     {5434, database},     {28015, database},
+    {5672, messageQueue}, {15672, messageQueue}, {9092, messageQueue}, {2181, messageQueue},
+    {61613, messageQueue}, {61616, messageQueue}, {6380, cache},       {11211, cache},
+    {8443, proxy},        {3128, proxy},        {8118, proxy},
+}};
 
 bool endsWithApp(std::string_view path)
 {
@@ -114,12 +89,17 @@ std::string Port::id() const
 
 Port::Category Port::categoryForPortNumber(std::int64_t number)
 {
-    for (const auto& range : kPortTable) {
-        if (number >= range.first && number <= range.last) {
-            return range.category;
+    for (const DeveloperPort& known : developerPorts) {
+        if (known.number == number) {
+            return known.category;
         }
     }
     return Category::other;
+}
+
+const std::array<Port::DeveloperPort, 43>& Port::developerPortTable()
+{
+    return developerPorts;
 }
 
 Port::Category Port::category() const

@@ -64,6 +64,15 @@ struct Port {
     // The role of a port number alone, from the fixed table; never `othersDocker`.
     static Category categoryForPortNumber(std::int64_t number);
 
+    // One number of the fixed table with its role.
+    struct DeveloperPort {
+        std::int64_t number;
+        Category category;
+    };
+    // The fixed table: the 43 well-known development ports, each with its role, in the order
+    // the developer-port list shows them. Every number it leaves out is `other`.
+    static const std::array<DeveloperPort, 43>& developerPortTable();
+
     // All categories in declaration order.
     static constexpr std::array<Category, 8> allCategories = {
         Category::frontend, Category::backend, Category::database, Category::messageQueue,

@@ -267,16 +267,4 @@ std::unordered_map<std::int32_t, std::string> PortScanner::getProcessPaths(const
     return paths;
 }
 
-bool PortScanner::isSystemProcess(std::string_view name, const std::optional<std::string>& path)
-{
-    if (std::find(systemProcessNames.begin(), systemProcessNames.end(), name) != systemProcessNames.end()) {
-        return true;
-    }
-    if (!path) {
-        return false;
-    }
-    return std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(),
-                       [&](std::string_view prefix) { return path->starts_with(prefix); });
-}
-
 }  // namespace tidewell

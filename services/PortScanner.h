@@ -1,12 +1,12 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,21 +17,6 @@
 #include "services/SystemCommand.h"
 
 namespace tidewell {
-
-namespace detail {
-
-// The entries of `first` followed by those of `second`.
-template <std::size_t firstSize, std::size_t secondSize>
-constexpr std::array<std::string_view, firstSize + secondSize> joined(
-    const std::array<std::string_view, firstSize>& first, const std::array<std::string_view, secondSize>& second)
-{
-    std::array<std::string_view, firstSize + secondSize> all{};
-    std::copy(first.begin(), first.end(), all.begin());
-    std::copy(second.begin(), second.end(), all.begin() + firstSize);
-    return all;
-}
-
-}  // namespace detail
 
 // Finds the listening TCP sockets of this machine with `lsof`, the executable behind each with
 // `ps`, and, for sockets that belong to a Docker or OrbStack container, the container with the
@@ -66,49 +51,16 @@ public:
         bool operator==(const ParsedAddress&) const = default;
     };
 
-    // The system processes of Linux, appended to the scan's names and to the process manager's
-    // protected names. A name reaches those lists in two cut forms: `ps -o comm=` gives at most
-    // the first 15 characters of a process name and the COMMAND column of `lsof` only the first
-    // 9, so each name longer than 9 characters is listed as `ps` shows it and as `lsof` does.
-    // General servers that developers run themselves (nginx, apache2, mysqld, mariadbd,
-    // postgres, dnsmasq) are deliberately absent.
-    static constexpr auto linuxSystemProcessNames = std::to_array<std::string_view>({
-        // The init system and its own daemons: systemd, systemd-journald, -logind, -resolved
-        // (the system's name service), -networkd, -timesyncd and -udevd.
-        "systemd", "systemd-journal", "systemd-j", "systemd-logind", "systemd-l", "systemd-resolve", "systemd-r",
-        "systemd-network", "systemd-n", "systemd-timesyn", "systemd-t", "systemd-udevd", "systemd-u",
-        // The SSH server.
-        "sshd",
-        // The display servers.
-        "Xorg", "Xwayland", "X",
-        // The desktop shells and window managers of GNOME, KDE Plasma, Xfce, Cinnamon and MATE.
-        "gnome-shell", "gnome-she", "mutter", "plasmashell", "plasmashe", "kwin_x11", "kwin_wayland", "kwin_wayl",
-        "xfwm4", "xfce4-session", "xfce4-ses", "xfce4-panel", "xfce4-pan", "cinnamon", "muffin", "marco",
-        "mate-panel", "mate-pane",
-        // The system message bus.
-        "dbus-daemon", "dbus-daem", "dbus-broker", "dbus-brok",
-        // The local network's name service (the system's own is systemd-resolved, above).
-        "avahi-daemon", "avahi-dae",
-        // The sound servers.
-        "pulseaudio", "pulseaudi", "pipewire", "pipewire-pulse", "pipewire-", "wireplumber", "wireplumb",
-    });
-
     // The process names the scan marks as system processes, whole and case-sensitive: the
-    // macOS system processes, then the Linux ones above.
-    static constexpr auto systemProcessNames = detail::joined(
-        std::to_array<std::string_view>({
-            "kernel_task", "launchd", "SystemUIServer", "WindowServer", "loginwindow", "Dock", "Finder", "mds",
-            "mDNSResponder", "coreaudiod", "bluetoothd", "AirPlayXPCHelper", "ControlCenter", "rapportd",
-        }),
-        linuxSystemProcessNames);
-
-    // Executable folders whose processes the scan marks as system processes: the macOS system
-    // folders, then the Linux init system's own folder (under /usr, and under / where /lib is
-    // not merged into /usr/lib). General folders such as /usr/sbin/ and /usr/bin/ are left out:
-    // they hold the servers that developers run too.
-    static constexpr std::array<std::string_view, 5> systemPathPrefixes = {
-        "/System/", "/usr/libexec/", "/sbin/", "/usr/lib/systemd/", "/lib/systemd/",
-    };
+    // macOS system processes, then linuxSystemProcessNames(). Defined, with the other system
+    // tables and the tests over them, in SystemProcesses.cpp.
+    static std::span<const std::string_view> systemProcessNames();
+    // The system processes of Linux, appended to the scan's names and to the process manager's
+    // protected names.
+    static std::span<const std::string_view> linuxSystemProcessNames();
+    // Executable folders whose processes the scan marks as system processes; the process
+    // manager protects them as well.
+    static std::span<const std::string_view> systemPathPrefixes();
 
     // How long a read-only docker query (`docker --version`, `docker ps`, `docker inspect`) may
     // take. A daemon that hangs makes every query hang; after the first time-out, the scan
@@ -138,7 +90,7 @@ public:
     // below 1 name no process and are not asked. Never throws.
     static std::unordered_map<std::int32_t, std::string> getProcessPaths(const std::vector<std::int32_t>& pids);
 
-    // True for a name in systemProcessNames, or for a path under one of systemPathPrefixes.
+    // True for a name in systemProcessNames(), or for a path under one of systemPathPrefixes().
     static bool isSystemProcess(std::string_view name, const std::optional<std::string>& path);
 
     // ---- Container lookup (ContainerLookup.cpp). None of these throws. ----

@@ -231,40 +231,4 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
     return !state || !text::trimmed(*state).starts_with('Z');
 }
 
-bool ProcessManager::isCritical(const ProcessInfo& process)
-{
-    const auto& names = protectedProcessNames();
-    return process.isSystemProcess || std::find(names.begin(), names.end(), process.name) != names.end();
-}
-
-bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)
-{
-    const auto& names = protectedProcessNames();
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
-        return true;
-    }
-    // The same system folders as the scanner's mark.
-    const auto& prefixes = PortScanner::systemPathPrefixes;
-    return path && std::any_of(prefixes.begin(), prefixes.end(),
-                               [&](std::string_view prefix) { return path->starts_with(prefix); });
-}
-
-const std::vector<std::string>& ProcessManager::protectedProcessNames()
-{
-    // The macOS system processes, then the Linux ones that the scanner marks as well (the init
-    // system and its daemons, the SSH server, display servers, desktop shells and window
-    // managers, the message bus, the name services and the sound servers), each as `ps -o comm=`
-    // and as `lsof` show it: the process lookup compares the first form, the system-process
-    // filter and the port row the second.
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all = {
-            "kernel_task", "launchd", "WindowServer",  "loginwindow",   "SystemUIServer", "Dock",
-            "Finder",      "ControlCenter", "rapportd", "mDNSResponder", "coreaudiod",
-        };
-        all.insert(all.end(), PortScanner::linuxSystemProcessNames.begin(), PortScanner::linuxSystemProcessNames.end());
-        return all;
-    }();
-    return names;
-}
-
 }  // namespace tidewell

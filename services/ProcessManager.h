@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,8 @@ public:
     static bool isProcessRunning(std::int32_t pid);
 
     // True for a name in protectedProcessNames() (whole, case-sensitive), or for a path
-    // under one of PortScanner::systemPathPrefixes.
+    // under one of PortScanner::systemPathPrefixes(). This test, isCritical() and the names are
+    // defined beside the scan's system tables, in SystemProcesses.cpp.
     static bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path);
 
     // A process the panel never offers to end and the system-process filter hides: marked as a
@@ -91,8 +93,8 @@ public:
     static bool isCritical(const ProcessInfo& process);
 
     // The names of processes that are never ended, in fixed order: the 11 macOS system
-    // processes, then PortScanner::linuxSystemProcessNames.
-    static const std::vector<std::string>& protectedProcessNames();
+    // processes, then PortScanner::linuxSystemProcessNames().
+    static std::span<const std::string_view> protectedProcessNames();
 };
 
 }  // namespace tidewell

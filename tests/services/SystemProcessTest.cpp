@@ -94,19 +94,19 @@ TEST(SystemProcesses, MarkedByTheScanAndProtectedByTheProcessManager)
 
 TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
 {
-    const std::vector<std::string_view> scanned(PortScanner::systemProcessNames.begin(),
-                                                PortScanner::systemProcessNames.end());
+    const auto scannedNames = PortScanner::systemProcessNames();
+    const std::vector<std::string_view> scanned(scannedNames.begin(), scannedNames.end());
     const std::vector<std::string_view> macScanned = {
         "kernel_task", "launchd",     "SystemUIServer",   "WindowServer",  "loginwindow", "Dock",    "Finder",
         "mds",         "mDNSResponder", "coreaudiod",     "bluetoothd",    "AirPlayXPCHelper", "ControlCenter",
         "rapportd",
     };
-    const std::vector<std::string> protectedNames = ProcessManager::protectedProcessNames();
-    const std::vector<std::string> macProtected = {
+    const auto protectedNames = ProcessManager::protectedProcessNames();
+    const std::vector<std::string_view> macProtected = {
         "kernel_task", "launchd",       "WindowServer", "loginwindow",   "SystemUIServer", "Dock",
         "Finder",      "ControlCenter", "rapportd",     "mDNSResponder", "coreaudiod",
     };
-    const auto& linuxNames = PortScanner::linuxSystemProcessNames;
+    const auto linuxNames = PortScanner::linuxSystemProcessNames();
 
     ASSERT_EQ(scanned.size(), macScanned.size() + linuxNames.size());
     EXPECT_TRUE(std::equal(macScanned.begin(), macScanned.end(), scanned.begin()));
@@ -116,8 +116,8 @@ TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
     EXPECT_TRUE(std::equal(macProtected.begin(), macProtected.end(), protectedNames.begin()));
     EXPECT_TRUE(std::equal(linuxNames.begin(), linuxNames.end(), protectedNames.begin() + macProtected.size()));
 
-    EXPECT_EQ(std::vector<std::string_view>(PortScanner::systemPathPrefixes.begin(),
-                                            PortScanner::systemPathPrefixes.end()),
+    const auto prefixes = PortScanner::systemPathPrefixes();
+    EXPECT_EQ(std::vector<std::string_view>(prefixes.begin(), prefixes.end()),
               (std::vector<std::string_view>{"/System/", "/usr/libexec/", "/sbin/", "/usr/lib/systemd/",
                                              "/lib/systemd/"}));
 }
@@ -127,7 +127,7 @@ TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
 // in a scan.
 TEST(SystemProcesses, LinuxNamesComeInTheFormsThatPsAndLsofShow)
 {
-    const auto& linuxNames = PortScanner::linuxSystemProcessNames;
+    const auto linuxNames = PortScanner::linuxSystemProcessNames();
     for (const std::string_view name : linuxNames) {
         SCOPED_TRACE(std::string(name));
         EXPECT_LE(name.size(), 15u);
