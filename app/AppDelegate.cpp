@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/AnalyticsManager.h"
+#include "app/SettingsStore.h"
 #include "app/VersionManager.h"
 #include "platform/ActivationPolicy.h"
 #include "platform/AnalyticsClient.h"
@@ -26,7 +27,6 @@ namespace tidewell {
 
 namespace {
 
-const QString showDockIconKey = QStringLiteral("showDockIcon");
 const QString toolTip = QStringLiteral("Tidewell - Click to view running ports");
 
 void print(const QString& line)
@@ -116,7 +116,7 @@ void AppDelegate::applicationDidFinishLaunching()
         this, [versionManager = environment_.versionManager] { versionManager().checkForUpdates(); },
         Qt::QueuedConnection);
 
-    const bool showDockIcon = defaults_->boolValue(showDockIconKey).value_or(false);
+    const bool showDockIcon = SettingsStore(*defaults_).load(SettingsStore::showDockIcon);
     ActivationPolicy::set(showDockIcon ? ActivationPolicy::Policy::regular : ActivationPolicy::Policy::accessory);
 
     // The tray icon and the panel come on a later turn still, after the launch has returned;

@@ -1,24 +1,19 @@
 #include "app/AppState.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointF>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "app/AnalyticsManager.h"
 #include "app/Background.h"
+#include "app/PortSearch.h"
 #include "platform/LoginItem.h"
-#include "platform/UserDefaults.h"
 #include "services/DebugLog.h"
 #include "services/PortScanner.h"
 #include "services/ProcessManager.h"
@@ -27,21 +22,8 @@ namespace tidewell {
 
 namespace {
 
-const QString showSystemProcessesKey = QStringLiteral("showSystemProcesses");
-const QString sortByDeveloperPriorityKey = QStringLiteral("sortByDeveloperPriority");
-const QString showDockIconKey = QStringLiteral("showDockIcon");
-const QString showConfirmationDialogsKey = QStringLiteral("showConfirmationDialogs");
-const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
-const QString favoritesKey = QStringLiteral("favorites");
-
 constexpr int autoRefreshIntervalMs = 5000;
 constexpr int refreshAnimationMs = 200;
-
-constexpr std::array<std::int64_t, 43> developerPortList = {
-    3000, 3001, 3002, 3003, 3004, 4200, 5173, 5174, 5175,  5176,  4000, 8000, 8001, 8002, 8003,
-    8004, 5001, 4567, 9292, 3005, 8080, 8081, 8888, 8889,  9000,  5432, 3306, 27017, 6379, 5433,
-    5434, 28015, 5672, 15672, 9092, 2181, 61613, 61616, 6380, 11211, 8443, 3128, 8118,
-};
 
 // The standard ease-in-out timing curve: cubic Bézier through (0.42, 0) and (0.58, 1).
 QEasingCurve easeInOut()
@@ -49,80 +31,6 @@ QEasingCurve easeInOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
     return curve;
-}
-
-// The search text in the forms the search test compares with.
-struct SearchQuery {
-    std::string asTyped;  // UTF-8, for the port number and PID
-    QString lowered;      // for names with letters beyond ASCII
-    std::string loweredUtf8;
-};
-
-constexpr char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Whether `text`, lower-cased, contains the lower-cased query. Lower-casing uses the Unicode
-// default mapping, independent of the locale; on ASCII text that is A-Z to a-z alone, which is
-// done here in place without building a string.
-bool loweredContains(std::string_view text, const SearchQuery& query)
-{
-    if (isAscii(text)) {
-        const std::string_view needle = query.loweredUtf8;
-        if (needle.size() > text.size()) {
-            return false;
-        }
-        for (std::size_t start = 0; start + needle.size() <= text.size(); ++start) {
-            std::size_t i = 0;
-            while (i < needle.size() && asciiLower(text[start + i]) == needle[i]) {
-                ++i;
-            }
-            if (i == needle.size()) {
-                return true;
-            }
-        }
-        return false;
-    }
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().contains(query.lowered);
-}
-
-bool decimalContains(std::int64_t value, const std::string& query)
-{
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find(query) != std::string_view::npos;
-}
-
-// The search test, tried in this order: the port number as typed, the process name, the PID as
-// typed, the role's label (looked up in `roleMatches`, which holds the answer for each role),
-// and the container's name, image and ID.
-bool matchesSearch(const Port& port, const SearchQuery& query, const std::array<bool, 8>& roleMatches)
-{
-    if (decimalContains(port.number, query.asTyped)) {
-        return true;
-    }
-    const auto& process = port.processInfo;
-    if (process && loweredContains(process->name, query)) {
-        return true;
-    }
-    if (process && decimalContains(process->pid, query.asTyped)) {
-        return true;
-    }
-    if (roleMatches[static_cast<std::size_t>(port.category())]) {
-        return true;
-    }
-    if (process && process->dockerInfo) {
-        const DockerInfo& docker = *process->dockerInfo;
-        return loweredContains(docker.containerName, query) || loweredContains(docker.imageName, query) ||
-               loweredContains(docker.containerID, query);
-    }
-    return false;
 }
 
 // Calls `handle` with the error that a scan threw.
@@ -147,9 +55,10 @@ QString scanFailureText(const std::exception& error)
 
 AppState::AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner, QObject* parent)
     : QObject(parent)
-    , defaults_(defaults)
     , loginItem_(loginItem)
     , scanner_(scanner ? std::move(scanner) : Scanner(&PortScanner::scanPorts))
+    , settings_(defaults)
+    , favoritesStore_(defaults)
 {
     loadFavorites();
     loadSettings();
@@ -159,14 +68,19 @@ AppState::~AppState() = default;
 
 const std::array<std::int64_t, 43>& AppState::developerPorts()
 {
-    return developerPortList;
+    static const std::array<std::int64_t, 43> numbers = [] {
+        std::array<std::int64_t, 43> all{};
+        std::ranges::transform(Port::developerPortTable(), all.begin(), &Port::DeveloperPort::number);
+        return all;
+    }();
+    return numbers;
 }
 
 QVariantList AppState::developerPortNumbers()
 {
     QVariantList list;
-    list.reserve(static_cast<qsizetype>(developerPortList.size()));
-    for (const std::int64_t number : developerPortList) {
+    list.reserve(static_cast<qsizetype>(developerPorts().size()));
+    for (const std::int64_t number : developerPorts()) {
         list.append(QVariant::fromValue<qint64>(number));
     }
     return list;
@@ -174,7 +88,8 @@ QVariantList AppState::developerPortNumbers()
 
 bool AppState::isDeveloperPort(std::int64_t number)
 {
-    return std::find(developerPortList.begin(), developerPortList.end(), number) != developerPortList.end();
+    // The list is exactly the numbers that the role table names.
+    return Port::categoryForPortNumber(number) != Port::Category::other;
 }
 
 // Setters: store, notify, then run the field's observer if it has one. All of this happens
@@ -410,32 +325,15 @@ void AppState::applyFilters()
             kept.push_back(&port);
         }
     } else {
-        SearchQuery query;
-        query.asTyped = searchText_.toStdString();
-        query.lowered = searchText_.toLower();
-        query.loweredUtf8 = query.lowered.toStdString();
-
-        // The role test depends on the role alone: answer it once for each of the eight.
-        std::array<bool, 8> roleMatches{};
-        for (Port::Category category : Port::allCategories) {
-            roleMatches[static_cast<std::size_t>(category)] = loweredContains(toString(category), query);
-        }
-
+        const PortSearch search(searchText_);
         for (const Port& port : ports_) {
-            if (matchesSearch(port, query, roleMatches)) {
+            if (search.matches(port)) {
                 kept.push_back(&port);
             }
         }
-
-        // Characters as the user sees them (grapheme clusters), not bytes or UTF-16 units.
-        qint64 queryLength = 0;
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, searchText_);
-        while (graphemes.toNextBoundary() != -1) {
-            ++queryLength;
-        }
         AnalyticsManager::logFeatureUsed(QStringLiteral("search"),
                                          AnalyticsParameters{
-                                             {QStringLiteral("query_length"), queryLength},
+                                             {QStringLiteral("query_length"), search.length()},
                                              {QStringLiteral("results_count"), static_cast<qint64>(kept.size())},
                                          });
     }
@@ -487,55 +385,44 @@ void AppState::toggleFavorite(qint64 number)
 
 void AppState::loadFavorites()
 {
-    const std::optional<QByteArray> data = defaults_.dataValue(favoritesKey);
-    if (!data) {
-        return;
+    if (std::optional<QSet<qint64>> stored = favoritesStore_.load()) {
+        setFavorites(*stored);
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        return;
-    }
-    QSet<qint64> loaded;
-    for (const QJsonValue& element : document.array()) {
-        // An integer is a number that converts to a 64-bit integer without loss; the two
-        // fallbacks differ, so a value that does not convert shows as a disagreement.
-        const qint64 value = element.toInteger(0);
-        if (!element.isDouble() || value != element.toInteger(1)) {
-            return;
-        }
-        loaded.insert(value);
-    }
-    setFavorites(loaded);
 }
 
 void AppState::saveFavorites()
 {
-    QJsonArray numbers;
-    for (qint64 number : favorites_) {
-        numbers.append(number);
-    }
-    defaults_.setData(favoritesKey, QJsonDocument(numbers).toJson(QJsonDocument::Compact));
+    favoritesStore_.save(favorites_);
 }
 
 void AppState::loadSettings()
 {
-    setShowSystemProcesses(defaults_.boolValue(showSystemProcessesKey).value_or(true));
-    setSortByDeveloperPriority(defaults_.boolValue(sortByDeveloperPriorityKey).value_or(true));
-    setShowDockIcon(defaults_.boolValue(showDockIconKey).value_or(false));
-    setShowConfirmationDialogs(defaults_.boolValue(showConfirmationDialogsKey).value_or(true));
-    setLaunchAtLogin(defaults_.boolValue(launchAtLoginKey).value_or(true));
+    setShowSystemProcesses(settings_.load(SettingsStore::showSystemProcesses));
+    setSortByDeveloperPriority(settings_.load(SettingsStore::sortByDeveloperPriority));
+    setShowDockIcon(settings_.load(SettingsStore::showDockIcon));
+    setShowConfirmationDialogs(settings_.load(SettingsStore::showConfirmationDialogs));
+    setLaunchAtLogin(settings_.load(SettingsStore::launchAtLogin));
     // Show what the system really does now.
     setLaunchAtLogin(loginItem_.status() == LoginItem::Status::enabled);
 }
 
 void AppState::saveSettings()
 {
-    defaults_.setBool(showSystemProcessesKey, showSystemProcesses_);
-    defaults_.setBool(sortByDeveloperPriorityKey, sortByDeveloperPriority_);
-    defaults_.setBool(showDockIconKey, showDockIcon_);
-    defaults_.setBool(showConfirmationDialogsKey, showConfirmationDialogs_);
-    defaults_.setBool(launchAtLoginKey, launchAtLogin_);
+    settings_.save(SettingsStore::showSystemProcesses, showSystemProcesses_);
+    settings_.save(SettingsStore::sortByDeveloperPriority, sortByDeveloperPriority_);
+    settings_.save(SettingsStore::showDockIcon, showDockIcon_);
+    settings_.save(SettingsStore::showConfirmationDialogs, showConfirmationDialogs_);
+    settings_.save(SettingsStore::launchAtLogin, launchAtLogin_);
+}
+
+void AppState::resetSettings()
+{
+    setShowSystemProcesses(SettingsStore::showSystemProcesses.defaultValue);
+    setSortByDeveloperPriority(SettingsStore::sortByDeveloperPriority.defaultValue);
+    setShowDockIcon(SettingsStore::showDockIcon.defaultValue);
+    setShowConfirmationDialogs(SettingsStore::showConfirmationDialogs.defaultValue);
+    setLaunchAtLogin(SettingsStore::launchAtLogin.defaultValue);
+    saveSettings();
 }
 
 void AppState::updateLaunchAtLogin(bool enabled)

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/FavoritesStore.h"
+#include "app/SettingsStore.h"
 #include "services/Port.h"
 
 class QTimer;
@@ -178,6 +180,9 @@ public:
     void saveFavorites();
     void loadSettings();
     Q_INVOKABLE void saveSettings();
+    // Gives the five stored flags their default values, each assignment running its observer
+    // even when the flag already holds that value, then stores them.
+    Q_INVOKABLE void resetSettings();
     // Registers or unregisters the login item to match `enabled`. A failure is printed, and
     // the flag is set back once, which makes one more attempt for the restored value.
     void updateLaunchAtLogin(bool enabled);
@@ -209,9 +214,10 @@ private:
     // Counts the scan `number` as ended; true when its outcome is to be applied.
     bool endScan(std::uint64_t number, bool full);
 
-    UserDefaults& defaults_;
     LoginItem& loginItem_;
     Scanner scanner_;
+    SettingsStore settings_;
+    FavoritesStore favoritesStore_;
 
     std::vector<Port> ports_;
     std::vector<Port> filteredPorts_;
@@ -219,12 +225,12 @@ private:
     bool isScanning_ = false;
     std::optional<QDateTime> lastScanDate_;
     QSet<qint64> favorites_;
-    bool showSystemProcesses_ = true;
+    bool showSystemProcesses_ = SettingsStore::showSystemProcesses.defaultValue;
     bool showOnlyFavorites_ = false;
-    bool sortByDeveloperPriority_ = true;
-    bool showDockIcon_ = false;
-    bool showConfirmationDialogs_ = true;
-    bool launchAtLogin_ = true;
+    bool sortByDeveloperPriority_ = SettingsStore::sortByDeveloperPriority.defaultValue;
+    bool showDockIcon_ = SettingsStore::showDockIcon.defaultValue;
+    bool showConfirmationDialogs_ = SettingsStore::showConfirmationDialogs.defaultValue;
+    bool launchAtLogin_ = SettingsStore::launchAtLogin.defaultValue;
     std::optional<QString> errorMessage_;
     bool isPopoverOpen_ = false;
     QTimer* refreshTimer_ = nullptr;

@@ -70,17 +70,11 @@ Popup {
         dismiss();
     }
 
-    // Gives the five stored flags the values AppState starts with, each assignment running its
-    // observer even when the flag already holds that value, then stores them. The sheet stays
-    // open; a shown page reports the flags whose value this changed at its next update.
+    // Gives the five stored flags their defaults and stores them. The sheet stays open; a shown
+    // page reports the flags whose value this changed at its next update.
     function resetToDefaults() {
         AnalyticsManager.logClick("reset_to_defaults", "settings_view");
-        appState.showSystemProcesses = true;
-        appState.sortByDeveloperPriority = true;
-        appState.showDockIcon = false;
-        appState.showConfirmationDialogs = true;
-        appState.launchAtLogin = true;
-        appState.saveSettings();
+        appState.resetSettings();
         restartRefreshTimer();
     }
 
