@@ -5,8 +5,6 @@ function(tidewell_library name)
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  # A folder's main.cpp is a program's entry, built into that program, not the library.
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(cpp_sources ${sources})
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
   if(cpp_sources)
