@@ -1,8 +1,12 @@
 #include "panel/Theme.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointF>
 
-namespace tidewell::Theme {
+#include "panel/AdaptiveColor.h"
+
+namespace tidewell {
 
 namespace {
 
@@ -16,109 +20,78 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 }
 
 // The caption and headline text styles.
-constexpr int kCaptionSize = 10;
-constexpr int kHeadlineSize = 13;
+constexpr int captionSize = 10;
+constexpr int headlineSize = 13;
 
 }  // namespace
 
-const QFont& portNumberFont()
+Theme::Theme(QObject* parent) : QObject(parent)
 {
-    static const QFont font = systemFont(20, QFont::DemiBold);
-    return font;
-}
-
-const QFont& portLabelFont()
-{
-    static const QFont font = systemFont(8, QFont::Medium);
-    return font;
-}
-
-const QFont& processNameFont()
-{
-    static const QFont font = systemFont(13, QFont::Medium);
-    return font;
-}
-
-const QFont& imageNameFont()
-{
-    static const QFont font = systemFont(11);
-    return font;
-}
-
-const QFont& detailFont()
-{
-    static const QFont font = systemFont(kCaptionSize);
-    return font;
-}
-
-const QFont& badgeFont()
-{
-    static const QFont font = systemFont(10, QFont::Medium);
-    return font;
-}
-
-const QFont& badgeIconFont()
-{
-    static const QFont font = systemFont(10);
-    return font;
-}
-
-const QFont& titleFont()
-{
-    static const QFont font = systemFont(kHeadlineSize, QFont::Bold);
-    return font;
-}
-
-const QFont& subtitleFont()
-{
-    static const QFont font = systemFont(kCaptionSize);
-    return font;
-}
-
-const QFont& filterLabelFont()
-{
-    static const QFont font = systemFont(11);
-    return font;
-}
-
-#define TIDEWELL_THEME_COLOR(name, value)       \
-    const AdaptiveColor& name()                 \
-    {                                           \
-        static const AdaptiveColor color = value; \
-        return color;                           \
+    // The application object announces a new palette to itself; every colour depends on it.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
     }
-
-TIDEWELL_THEME_COLOR(accentColor, AdaptiveColor::accent())
-TIDEWELL_THEME_COLOR(primaryTextColor, AdaptiveColor::primary())
-TIDEWELL_THEME_COLOR(secondaryTextColor, AdaptiveColor::secondary())
-TIDEWELL_THEME_COLOR(dockerColor, AdaptiveColor::blue())
-TIDEWELL_THEME_COLOR(systemColor, AdaptiveColor::orange())
-TIDEWELL_THEME_COLOR(favoriteColor, AdaptiveColor::yellow())
-TIDEWELL_THEME_COLOR(frontendColor, AdaptiveColor::blue())
-TIDEWELL_THEME_COLOR(backendColor, AdaptiveColor::green())
-TIDEWELL_THEME_COLOR(databaseColor, AdaptiveColor::purple())
-TIDEWELL_THEME_COLOR(messageQueueColor, AdaptiveColor::orange())
-TIDEWELL_THEME_COLOR(cacheColor, AdaptiveColor::pink())
-TIDEWELL_THEME_COLOR(proxyColor, AdaptiveColor::indigo())
-TIDEWELL_THEME_COLOR(otherColor, AdaptiveColor::gray())
-TIDEWELL_THEME_COLOR(windowBackground, AdaptiveColor::windowBackground())
-TIDEWELL_THEME_COLOR(controlBackground, AdaptiveColor::controlBackground())
-TIDEWELL_THEME_COLOR(rowHoverBackground, AdaptiveColor::controlBackground())
-TIDEWELL_THEME_COLOR(rowSelectionBackground, AdaptiveColor::accent().opacity(0.1))
-TIDEWELL_THEME_COLOR(readyColor, AdaptiveColor::green())
-TIDEWELL_THEME_COLOR(destructiveColor, AdaptiveColor::red())
-
-#undef TIDEWELL_THEME_COLOR
-
-const Animation& rowHoverAnimation()
-{
-    static const Animation animation = [] {
-        // The standard ease-in-out timing curve: cubic Bézier (0.42, 0) (0.58, 1).
-        QEasingCurve easing(QEasingCurve::BezierSpline);
-        easing.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-        return Animation{easing, 100};
-    }();
-    return animation;
 }
 
-}  // namespace tidewell::Theme
+bool Theme::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+        emit paletteChanged();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QFont Theme::portNumberFont() { return systemFont(20, QFont::DemiBold); }
+QFont Theme::portLabelFont() { return systemFont(8, QFont::Medium); }
+QFont Theme::processNameFont() { return systemFont(13, QFont::Medium); }
+QFont Theme::imageNameFont() { return systemFont(11); }
+QFont Theme::detailFont() { return systemFont(captionSize); }
+QFont Theme::badgeFont() { return systemFont(10, QFont::Medium); }
+QFont Theme::badgeIconFont() { return systemFont(10); }
+QFont Theme::titleFont() { return systemFont(headlineSize, QFont::Bold); }
+QFont Theme::subtitleFont() { return systemFont(captionSize); }
+QFont Theme::filterLabelFont() { return systemFont(11); }
+
+bool Theme::isDark(const QPalette& palette) { return AdaptiveColor::isDark(palette); }
+QColor Theme::accentColor(const QPalette& palette) { return AdaptiveColor::accent().resolve(palette); }
+QColor Theme::primaryTextColor(const QPalette& palette) { return AdaptiveColor::primary().resolve(palette); }
+QColor Theme::secondaryTextColor(const QPalette& palette) { return AdaptiveColor::secondary().resolve(palette); }
+QColor Theme::tertiaryTextColor(const QPalette& palette)
+{
+    return AdaptiveColor::primary().opacity(0.25).resolve(palette);
+}
+QColor Theme::separatorColor(const QPalette& palette)
+{
+    return AdaptiveColor::primary().opacity(isDark(palette) ? 0.16 : 0.12).resolve(palette);
+}
+QColor Theme::dockerColor(const QPalette& palette) { return AdaptiveColor::blue().resolve(palette); }
+QColor Theme::systemColor(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
+QColor Theme::favoriteColor(const QPalette& palette) { return AdaptiveColor::yellow().resolve(palette); }
+QColor Theme::frontendColor(const QPalette& palette) { return AdaptiveColor::blue().resolve(palette); }
+QColor Theme::backendColor(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
+QColor Theme::databaseColor(const QPalette& palette) { return AdaptiveColor::purple().resolve(palette); }
+QColor Theme::messageQueueColor(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
+QColor Theme::cacheColor(const QPalette& palette) { return AdaptiveColor::pink().resolve(palette); }
+QColor Theme::proxyColor(const QPalette& palette) { return AdaptiveColor::indigo().resolve(palette); }
+QColor Theme::otherColor(const QPalette& palette) { return AdaptiveColor::gray().resolve(palette); }
+QColor Theme::windowBackground(const QPalette& palette) { return AdaptiveColor::windowBackground().resolve(palette); }
+QColor Theme::controlBackground(const QPalette& palette) { return AdaptiveColor::controlBackground().resolve(palette); }
+QColor Theme::rowHoverBackground(const QPalette& palette) { return AdaptiveColor::controlBackground().resolve(palette); }
+QColor Theme::rowSelectionBackground(const QPalette& palette)
+{
+    return AdaptiveColor::accent().opacity(0.1).resolve(palette);
+}
+QColor Theme::readyColor(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
+QColor Theme::destructiveColor(const QPalette& palette) { return AdaptiveColor::red().resolve(palette); }
+QColor Theme::green(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
+QColor Theme::orange(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
+QColor Theme::red(const QPalette& palette) { return AdaptiveColor::red().resolve(palette); }
+
+QEasingCurve Theme::easeInOut()
+{
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    easing.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return easing;
+}
+
+}  // namespace tidewell

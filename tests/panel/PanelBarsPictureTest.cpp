@@ -2,7 +2,7 @@
 
 #include <QQuickItem>
 
-#include "panel/QmlTheme.h"
+#include "panel/Theme.h"
 #include "support/QuickHarness.h"
 
 using namespace tidewell;
@@ -27,7 +27,7 @@ TEST(PanelBars, PicturesInLightAndDark)
         // The toggles that are on ("System", "Dev First") are filled with the accent colour,
         // the one that is off is not.
         const QImage image = harness.grab();
-        const QColor accent = QmlTheme::accentColor();
+        const QColor accent = Theme::accentColor();
         const auto fill = [&](const char* objectName) {
             QQuickItem* toggle = harness.find(QString::fromLatin1(objectName));
             return image.pixelColor(toggle->mapToScene(QPointF(3, toggle->height() / 2)).toPoint());

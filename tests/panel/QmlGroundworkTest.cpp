@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QQuickItem>
 
-#include "panel/QmlTheme.h"
 #include "panel/Theme.h"
 #include "support/QuickHarness.h"
 #include "support/TestSupport.h"
@@ -120,7 +119,7 @@ TEST(BadgeStyleQml, WhiteContentOnARoundedColouredBadgeEighteenHigh)
 
         const QImage image = harness.grab();
         QuickHarness::save(image, dark ? "badge-dark" : "badge-light");
-        const QColor colour = Theme::dockerColor().resolve(dark ? darkPalette() : lightPalette());
+        const QColor colour = Theme::dockerColor(dark ? darkPalette() : lightPalette());
         // The badge colour along the left padding; the very corner is cut by the radius.
         EXPECT_TRUE(close(image.pixelColor(4 + 2, 4 + 9), colour));
         EXPECT_FALSE(close(image.pixelColor(4, 4), colour, 2));

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPalette>
 
+#include "panel/AdaptiveColor.h"
 #include "panel/Theme.h"
 
 using namespace tidewell;
@@ -28,27 +29,27 @@ const QPalette kDark = paletteWithWindow(QColor(40, 40, 40));
 
 TEST(Theme, MetricsHoldTheirValues)
 {
-    EXPECT_EQ(Theme::spacing2, 2);
-    EXPECT_EQ(Theme::spacing4, 4);
-    EXPECT_EQ(Theme::spacing6, 6);
-    EXPECT_EQ(Theme::spacing8, 8);
-    EXPECT_EQ(Theme::spacing12, 12);
-    EXPECT_EQ(Theme::detailIconSize, 10);
-    EXPECT_EQ(Theme::buttonIconSize, 14);
-    EXPECT_EQ(Theme::processIconSize, 32);
-    EXPECT_EQ(Theme::badgeHeight, 18);
-    EXPECT_EQ(Theme::badgeHorizontalPadding, 6);
-    EXPECT_EQ(Theme::badgeVerticalPadding, 2);
-    EXPECT_EQ(Theme::badgeCornerRadius, 4);
-    EXPECT_EQ(Theme::rowMinHeight, 52);
-    EXPECT_EQ(Theme::rowDividerHeight, 35);
+    EXPECT_EQ(Theme::spacing2(), 2);
+    EXPECT_EQ(Theme::spacing4(), 4);
+    EXPECT_EQ(Theme::spacing6(), 6);
+    EXPECT_EQ(Theme::spacing8(), 8);
+    EXPECT_EQ(Theme::spacing12(), 12);
+    EXPECT_EQ(Theme::detailIconSize(), 10);
+    EXPECT_EQ(Theme::buttonIconSize(), 14);
+    EXPECT_EQ(Theme::processIconSize(), 32);
+    EXPECT_EQ(Theme::badgeHeight(), 18);
+    EXPECT_EQ(Theme::badgeHorizontalPadding(), 6);
+    EXPECT_EQ(Theme::badgeVerticalPadding(), 2);
+    EXPECT_EQ(Theme::badgeCornerRadius(), 4);
+    EXPECT_EQ(Theme::rowMinHeight(), 52);
+    EXPECT_EQ(Theme::rowDividerHeight(), 35);
 }
 
 TEST(Theme, FontsArePixelSizedWithTheirWeights)
 {
     struct Case {
         const char* name;
-        const QFont& font;
+        QFont font;
         int pixelSize;
         QFont::Weight weight;
     };
@@ -75,39 +76,39 @@ TEST(Theme, ColoursFollowTheAppearance)
 {
     struct Case {
         const char* name;
-        const AdaptiveColor& color;
+        QColor (*color)(const QPalette&);
         QColor light;
         QColor dark;
     };
     const Case cases[] = {
-        {"dockerColor", Theme::dockerColor(), QColor(0, 122, 255), QColor(10, 132, 255)},
-        {"frontendColor", Theme::frontendColor(), QColor(0, 122, 255), QColor(10, 132, 255)},
-        {"systemColor", Theme::systemColor(), QColor(255, 149, 0), QColor(255, 159, 10)},
-        {"messageQueueColor", Theme::messageQueueColor(), QColor(255, 149, 0), QColor(255, 159, 10)},
-        {"favoriteColor", Theme::favoriteColor(), QColor(255, 204, 0), QColor(255, 214, 10)},
-        {"backendColor", Theme::backendColor(), QColor(52, 199, 89), QColor(48, 209, 88)},
-        {"readyColor", Theme::readyColor(), QColor(52, 199, 89), QColor(48, 209, 88)},
-        {"databaseColor", Theme::databaseColor(), QColor(175, 82, 222), QColor(191, 90, 242)},
-        {"cacheColor", Theme::cacheColor(), QColor(255, 45, 85), QColor(255, 55, 95)},
-        {"proxyColor", Theme::proxyColor(), QColor(88, 86, 214), QColor(94, 92, 230)},
-        {"otherColor", Theme::otherColor(), QColor(142, 142, 147), QColor(142, 142, 147)},
-        {"destructiveColor", Theme::destructiveColor(), QColor(255, 59, 48), QColor(255, 69, 58)},
+        {"dockerColor", Theme::dockerColor, QColor(0, 122, 255), QColor(10, 132, 255)},
+        {"frontendColor", Theme::frontendColor, QColor(0, 122, 255), QColor(10, 132, 255)},
+        {"systemColor", Theme::systemColor, QColor(255, 149, 0), QColor(255, 159, 10)},
+        {"messageQueueColor", Theme::messageQueueColor, QColor(255, 149, 0), QColor(255, 159, 10)},
+        {"favoriteColor", Theme::favoriteColor, QColor(255, 204, 0), QColor(255, 214, 10)},
+        {"backendColor", Theme::backendColor, QColor(52, 199, 89), QColor(48, 209, 88)},
+        {"readyColor", Theme::readyColor, QColor(52, 199, 89), QColor(48, 209, 88)},
+        {"databaseColor", Theme::databaseColor, QColor(175, 82, 222), QColor(191, 90, 242)},
+        {"cacheColor", Theme::cacheColor, QColor(255, 45, 85), QColor(255, 55, 95)},
+        {"proxyColor", Theme::proxyColor, QColor(88, 86, 214), QColor(94, 92, 230)},
+        {"otherColor", Theme::otherColor, QColor(142, 142, 147), QColor(142, 142, 147)},
+        {"destructiveColor", Theme::destructiveColor, QColor(255, 59, 48), QColor(255, 69, 58)},
         // From the palette.
-        {"accentColor", Theme::accentColor(), QColor(0, 100, 220), QColor(0, 100, 220)},
-        {"primaryTextColor", Theme::primaryTextColor(), Qt::black, Qt::white},
-        {"secondaryTextColor", Theme::secondaryTextColor(), QColor(120, 120, 120, 200),
+        {"accentColor", Theme::accentColor, QColor(0, 100, 220), QColor(0, 100, 220)},
+        {"primaryTextColor", Theme::primaryTextColor, Qt::black, Qt::white},
+        {"secondaryTextColor", Theme::secondaryTextColor, QColor(120, 120, 120, 200),
          QColor(120, 120, 120, 200)},
-        {"windowBackground", Theme::windowBackground(), QColor(236, 236, 236), QColor(40, 40, 40)},
-        {"controlBackground", Theme::controlBackground(), Qt::white, QColor(30, 30, 30)},
-        {"rowHoverBackground", Theme::rowHoverBackground(), Qt::white, QColor(30, 30, 30)},
+        {"windowBackground", Theme::windowBackground, QColor(236, 236, 236), QColor(40, 40, 40)},
+        {"controlBackground", Theme::controlBackground, Qt::white, QColor(30, 30, 30)},
+        {"rowHoverBackground", Theme::rowHoverBackground, Qt::white, QColor(30, 30, 30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.color.resolve(kLight), c.light);
-        EXPECT_EQ(c.color.resolve(kDark), c.dark);
+        EXPECT_EQ(c.color(kLight), c.light);
+        EXPECT_EQ(c.color(kDark), c.dark);
     }
 
-    const QColor selection = Theme::rowSelectionBackground().resolve(kLight);
+    const QColor selection = Theme::rowSelectionBackground(kLight);
     EXPECT_EQ(selection.rgb(), QColor(0, 100, 220).rgb());
     EXPECT_NEAR(selection.alphaF(), 0.1, 0.01);
     EXPECT_NEAR(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).alphaF(), 0.15, 0.01);
@@ -116,12 +117,12 @@ TEST(Theme, ColoursFollowTheAppearance)
 
 TEST(Theme, RowHoverAnimationIsAShortEaseInOut)
 {
-    const Theme::Animation& animation = Theme::rowHoverAnimation();
-    EXPECT_EQ(animation.durationMs, 100);
-    EXPECT_NEAR(animation.easing.valueForProgress(0.0), 0.0, 1e-6);
-    EXPECT_NEAR(animation.easing.valueForProgress(0.5), 0.5, 1e-3);
-    EXPECT_NEAR(animation.easing.valueForProgress(1.0), 1.0, 1e-6);
-    EXPECT_LT(animation.easing.valueForProgress(0.1), 0.05);  // slow start
-    EXPECT_GT(animation.easing.valueForProgress(0.9), 0.95);  // slow end
+    const QEasingCurve easing = Theme::rowHoverEasing();
+    EXPECT_EQ(Theme::rowHoverDuration(), 100);
+    EXPECT_NEAR(easing.valueForProgress(0.0), 0.0, 1e-6);
+    EXPECT_NEAR(easing.valueForProgress(0.5), 0.5, 1e-3);
+    EXPECT_NEAR(easing.valueForProgress(1.0), 1.0, 1e-6);
+    EXPECT_LT(easing.valueForProgress(0.1), 0.05);  // slow start
+    EXPECT_GT(easing.valueForProgress(0.9), 0.95);  // slow end
 }
 

@@ -1,6 +1,6 @@
 #include <QColor>
 
-#include "panel/QmlTheme.h"
+#include "panel/Theme.h"
 #include "platform/Bundle.h"
 #include "settings/BuildSettings.h"
 #include "support/HttpResponder.h"
@@ -98,7 +98,7 @@ TEST_F(AboutViewTest, StatusFollowsTheVersionsOfTheAnswer)
         const bool update = QString(c.status) == "update";
         EXPECT_EQ(shown("downloadButton"), update);
         if (update) {
-            const QColor tint = QString(c.colour) == "red" ? QmlTheme::red() : QmlTheme::orange();
+            const QColor tint = QString(c.colour) == "red" ? Theme::red() : Theme::orange();
             EXPECT_EQ(text("updateText"), c.updateText);
             EXPECT_EQ(colour("updateText"), tint);
             EXPECT_EQ(shown("updateNote"), QString(c.note) != "");
