@@ -70,7 +70,7 @@ while read -r cmd pid user fd type device size node name rest; do
     pids+="${pids:+,}$pid"
 done <<< "$out"
 [[ -z $pids ]] && exit 0
-/bin/bash -c "LC_ALL=C.UTF-8 ps -o pid=,exe= -p $pids" >/dev/null 2>&1
+/bin/bash -c "LC_ALL=C.UTF-8 ps -o pid:10=,comm=,exe= -p $pids" >/dev/null 2>&1
 if /bin/bash -l -c 'docker --version 2>&1' >/dev/null 2>&1; then
     /bin/bash -l -c "docker ps --format '{{.Ports}}'" >/dev/null 2>&1
 else

@@ -1,6 +1,7 @@
 #include "services/PortScanner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_set>
 
 #include "services/DebugLog.h"
@@ -110,26 +111,28 @@ std::vector<Port> PortScanner::scanPorts()
     for (const Listener& listener : listeners) {
         pids.push_back(listener.pid);
     }
-    const std::unordered_map<std::int32_t, std::string> paths = getProcessPaths(pids);
+    const std::unordered_map<std::int32_t, ProcessDetails> details = getProcessDetails(pids);
 
     std::vector<Port> ports;
     ports.reserve(listeners.size());
     for (Listener& listener : listeners) {
-        const std::string& name = listener.columns[0];
         const std::string& user = listener.columns[2];
         const std::int32_t pid = listener.pid;
         const std::int64_t number = listener.address.port;
         const std::string portText = std::to_string(number);
-        std::optional<std::string> path;
-        if (const auto found = paths.find(pid); found != paths.end()) {
-            path = found->second;
-        }
+        const auto found = details.find(pid);
+        const std::optional<std::string> path = found != details.end() ? found->second.path : std::nullopt;
+        // lsof writes characters it does not print as itself as escapes (a space as "\x20"),
+        // and may cut a character in two; the system's own name holds the real characters.
+        // Names without escapes stay as lsof gives them.
+        const std::string& name =
+            hasLsofEscape(listener.columns[0]) && found != details.end() ? found->second.name : listener.columns[0];
 
         ProcessInfo process;
         process.pid = pid;
         process.name = name;
         process.isSystemProcess = isSystemProcess(name, path);
-        process.path = std::move(path);
+        process.path = path;
         process.user = user;
         process.command = name;
         process.startTime = ProcessStat::startTimeOf(pid);
@@ -225,9 +228,10 @@ std::optional<std::string> PortScanner::getProcessPath(std::int32_t pid)
     }
 }
 
-std::unordered_map<std::int32_t, std::string> PortScanner::getProcessPaths(const std::vector<std::int32_t>& pids)
+std::unordered_map<std::int32_t, PortScanner::ProcessDetails> PortScanner::getProcessDetails(
+    const std::vector<std::int32_t>& pids)
 {
-    std::unordered_map<std::int32_t, std::string> paths;
+    std::unordered_map<std::int32_t, ProcessDetails> details;
     std::string pidList;
     std::unordered_set<std::int32_t> asked;
     for (const std::int32_t pid : pids) {
@@ -236,19 +240,25 @@ std::unordered_map<std::int32_t, std::string> PortScanner::getProcessPaths(const
         }
     }
     if (pidList.empty()) {
-        return paths;
+        return details;
     }
 
-    // One line per listed process that still exists: its PID, right-aligned, one space, then
-    // the path to the end of the line. `ps` writes a character it cannot show in the locale
-    // as "?", so it is told to use UTF-8 whatever the user's locale.
+    // `ps` writes a character it cannot show in the locale as "?", so it is told to use UTF-8
+    // whatever the user's locale.
     std::string output;
     try {
-        output = SystemCommand::execute("LC_ALL=C.UTF-8", {"ps", "-o", "pid=,exe=", "-p", pidList});
+        output = SystemCommand::execute("LC_ALL=C.UTF-8", {"ps", "-o", "pid:10=,comm=,exe=", "-p", pidList});
     } catch (const SystemCommand::CommandError&) {
         // `ps` fails when none of the processes exists any more.
-        return paths;
+        return details;
     }
+
+    // One line per process that still exists: its PID, right-aligned in 10 columns (wider than
+    // any PID, so nothing after it shifts), one space, the name padded to 15 columns, one space,
+    // and the path to the end of the line. Both the name and the path may hold spaces. The name
+    // takes at most 15 bytes (`ps` shows each byte it cannot print as one "?"), so the path
+    // begins at the first character that is not a space from the 16th byte on.
+    constexpr std::size_t nameBytes = 15;
     for (const std::string& line : SystemCommand::splitLines(output)) {
         const std::size_t pidStart = line.find_first_not_of(' ');
         if (pidStart == std::string::npos) {
@@ -260,11 +270,39 @@ std::unordered_map<std::int32_t, std::string> PortScanner::getProcessPaths(const
         if (!pid || pidEnd == std::string::npos || !asked.contains(*pid)) {
             continue;
         }
-        if (std::optional<std::string> path = pathFromPs(std::string_view(line).substr(pidEnd + 1))) {
-            paths.emplace(*pid, std::move(*path));
+        const std::string_view rest = std::string_view(line).substr(pidEnd + 1);
+        const std::size_t pathStart =
+            rest.size() > nameBytes ? rest.find_first_not_of(' ', nameBytes) : std::string_view::npos;
+        std::string_view name = rest.substr(0, pathStart);
+        name = name.substr(0, name.find_last_not_of(' ') + 1);
+
+        ProcessDetails process;
+        process.name = text::visibleText(name);
+        if (pathStart != std::string_view::npos) {
+            process.path = pathFromPs(rest.substr(pathStart));
+        }
+        details.emplace(*pid, std::move(process));
+    }
+    return details;
+}
+
+bool PortScanner::hasLsofEscape(std::string_view name)
+{
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        const char next = name[i + 1];
+        if (name[i] == '\\') {
+            if (std::string_view("bfnrt\\").find(next) != std::string_view::npos) {
+                return true;
+            }
+            if (next == 'x' && i + 3 < name.size() && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+                return true;
+            }
+        } else if (name[i] == '^' && ((next >= '@' && next <= '_') || next == '?')) {
+            return true;
         }
     }
-    return paths;
+    return false;
 }
 
 }  // namespace tidewell

@@ -85,10 +85,24 @@ public:
     // kernel thread). Never throws.
     static std::optional<std::string> getProcessPath(std::int32_t pid);
 
-    // The executable paths of many processes from one `ps` run, by PID: a PID whose path
-    // getProcessPath() would not give is missing, and so is every PID when `ps` fails. PIDs
-    // below 1 name no process and are not asked. Never throws.
-    static std::unordered_map<std::int32_t, std::string> getProcessPaths(const std::vector<std::int32_t>& pids);
+    // What one `ps` run tells of a process: its executable's path (absent where getProcessPath()
+    // would give none) and its name as the system keeps it (at most 15 bytes; invalid UTF-8 and
+    // control characters made visible, see text::visibleText).
+    struct ProcessDetails {
+        std::optional<std::string> path;
+        std::string name;
+
+        bool operator==(const ProcessDetails&) const = default;
+    };
+
+    // The details of many processes from one `ps` run, by PID: a process that no longer exists
+    // is missing, and so is every PID when `ps` fails. PIDs below 1 name no process and are not
+    // asked. Never throws.
+    static std::unordered_map<std::int32_t, ProcessDetails> getProcessDetails(const std::vector<std::int32_t>& pids);
+
+    // Whether a COMMAND column of `lsof` holds one of lsof's escapes for a character it does not
+    // print as itself: \xNN, \b, \f, \n, \r, \t, \\ or ^X.
+    static bool hasLsofEscape(std::string_view name);
 
     // True for a name in systemProcessNames(), or for a path under one of systemPathPrefixes().
     static bool isSystemProcess(std::string_view name, const std::optional<std::string>& path);

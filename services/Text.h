@@ -23,6 +23,16 @@ std::vector<std::string> splitDroppingEmpty(std::string_view text, char separato
 // The first `count` characters (code points) of a UTF-8 text; the whole text when shorter.
 std::string prefixCharacters(std::string_view text, std::size_t count);
 
+// The length of the well-formed UTF-8 sequence that begins at `text[i]`, or 0 when none does
+// (a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF, a sequence
+// cut short).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
+// A name from outside made fit to show: each byte outside a well-formed UTF-8 sequence becomes
+// U+FFFD, each C0 control character and DEL its visible symbol (U+2400 to U+241F, U+2421) and
+// each C1 control character U+FFFD. Text without such bytes comes back unchanged.
+std::string visibleText(std::string_view text);
+
 // An optional "+" or "-" followed by one or more decimal digits, within the range of T.
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<std::int32_t> parseInt32(std::string_view text);

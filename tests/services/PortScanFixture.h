@@ -9,8 +9,9 @@
 //
 // Keys: lsof -iTCP -sTCP:LISTEN -n -P -> "listen"; lsof -i :<p> -n -P -> "sockets-<p>";
 // ps -p <pid> -o exe= -> "ps-<pid>"; docker --version -> "version";
-// ps -o pid=,exe= -p <pid>,<pid>,... (the scan's one `ps`) answers each PID whose "ps-<pid>"
-// answer succeeds with a line "<pid> <answer>", and fails when there is none;
+// ps -o pid:10=,comm=,exe= -p <pid>,<pid>,... (the scan's one `ps`) answers each PID whose
+// "ps-<pid>" answer (the path) succeeds with a line of the PID, the name from "comm-<pid>.out"
+// (empty when missing) and the path, in ps's columns, and fails when there is none;
 // docker ps --format '{{.Ports}}' -> "ports"; docker ps --format '{{.ID}}|...' -> "containers";
 // docker ps -q -> "ids"; docker inspect --format ... -- <id> -> "inspect-<id>".
 //
@@ -62,7 +63,7 @@ if [ "$1" = "-o" ]; then
     for pid in $4; do
         status=$(cat "$A/ps-$pid.status" 2>/dev/null || echo 0)
         if [ -f "$A/ps-$pid.out" ] && [ "$status" = 0 ]; then
-            printf '%5s %s\n' "$pid" "$(cat "$A/ps-$pid.out")"
+            printf '%10s %-15s %s\n' "$pid" "$(cat "$A/comm-$pid.out" 2>/dev/null)" "$(cat "$A/ps-$pid.out")"
             found=1
         fi
     done
@@ -96,6 +97,9 @@ esac
             writeFile(answers() / (base + ".err"), err);
         }
     }
+
+    // The name that the scan's `ps` gives for a PID.
+    void name(std::int32_t pid, const std::string& comm) { writeFile(answers() / ("comm-" + std::to_string(pid) + ".out"), comm); }
 
     // Makes every call of a key hang (until the caller's time limit ends it).
     void hang(const std::string& key) { writeFile(answers() / (key + ".hang"), ""); }

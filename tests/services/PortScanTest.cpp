@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,31 +87,105 @@ TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
     EXPECT_EQ(PortScanner::getProcessPath(45), "\u00e9x \u00e9");
 }
 
-TEST(PortScannerProcessPath, ManyProcessesFromOnePs)
+TEST(PortScannerProcessDetails, ManyProcessesFromOnePs)
 {
     AnsweringTools tools(false);
     tools.answer("ps-42", "  /usr/local/bin/node \n");
+    tools.name(42, "node");
     tools.answer("ps-46", "-\n");                  // unreadable
-    tools.answer("ps-47", "/opt/my server/bin/x\n");  // spaces belong to the path
+    tools.name(46, "a b");                         // spaces belong to the name
+    tools.answer("ps-47", "/opt/my server/bin/x\n");  // and to the path
     tools.answer("ps-48", "", 1);                   // gone
+    tools.answer("ps-49", "/usr/bin/tab\n");
+    tools.name(49, "tab\tx\x7f");  // procps shows these as "?"; another ps may not
 
-    const auto paths = PortScanner::getProcessPaths({42, 0, 46, 42, -7, 47, 48, 42});
-    EXPECT_EQ(paths, (std::unordered_map<std::int32_t, std::string>{{42, "/usr/local/bin/node"},
-                                                                     {47, "/opt/my server/bin/x"}}));
+    using D = PortScanner::ProcessDetails;
+    const auto details = PortScanner::getProcessDetails({42, 0, 46, 42, -7, 47, 48, 49, 42});
+    EXPECT_EQ(details, (std::unordered_map<std::int32_t, D>{
+                           {42, D{"/usr/local/bin/node", "node"}},
+                           {46, D{std::nullopt, "a b"}},
+                           {47, D{"/opt/my server/bin/x", ""}},
+                           {49, D{"/usr/bin/tab", "tab\u2409x\u2421"}},
+                       }));
     // Each PID once, in order; none below 1.
-    EXPECT_EQ(tools.calls(), std::vector<std::string>{"ps -o pid=,exe= -p 42,46,47,48"});
+    EXPECT_EQ(tools.calls(), std::vector<std::string>{"ps -o pid:10=,comm=,exe= -p 42,46,47,48,49"});
 
-    // Nothing to ask: no ps at all. ps failing (every process gone): no path.
-    EXPECT_TRUE(PortScanner::getProcessPaths({0, -1}).empty());
-    EXPECT_TRUE(PortScanner::getProcessPaths({48}).empty());
+    // Nothing to ask: no ps at all. ps failing (every process gone): nothing.
+    EXPECT_TRUE(PortScanner::getProcessDetails({0, -1}).empty());
+    EXPECT_TRUE(PortScanner::getProcessDetails({48}).empty());
     EXPECT_EQ(tools.calls().size(), 2u);
 }
 
-TEST(PortScannerProcessPath, RealPsGivesWhatTheOnePidFormGives)
+// A child that has taken `name` (as a server sets its process name) and, when asked, listens on
+// an ephemeral port of 127.0.0.1; killed by its PID when the object goes away.
+class NamedChild {
+public:
+    explicit NamedChild(const std::string& name, bool listen = false)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here on.
+            ::prctl(PR_SET_NAME, name.c_str());
+            std::uint16_t port = 0;
+            if (listen) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                socklen_t length = sizeof address;
+                if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+                    ::_exit(1);
+                }
+                port = ntohs(address.sin_port);
+            }
+            (void)!::write(ready[1], &port, sizeof port);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        if (pid_ > 0 && ::read(ready[0], &port_, sizeof port_) == sizeof port_) {
+            ok_ = true;
+        }
+        ::close(ready[0]);
+    }
+    ~NamedChild()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    NamedChild(const NamedChild&) = delete;
+    NamedChild& operator=(const NamedChild&) = delete;
+
+    bool ok() const { return ok_; }
+    pid_t pid() const { return pid_; }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    bool ok_ = false;
+};
+
+TEST(PortScannerProcessDetails, RealPsGivesWhatTheOnePidFormGivesAndTheNamesWhole)
 {
     // This test's own process, PID 1 (no path unless this test may read its executable), a PID
-    // that does not exist, and a child whose path holds a space and a non-ASCII letter, which
-    // comes whole whatever the locale.
+    // that does not exist, children whose names hold a space, a letter beyond ASCII, a CJK
+    // text of the full 15 bytes and a tab, and a child whose path holds a space and a letter
+    // beyond ASCII: all come whole, whatever the locale.
+    NamedChild spaced("a b");
+    NamedChild accented("p\u00e4f");
+    NamedChild wide("\u65e5\u672c\u8a9e\u65e5\u672c");
+    NamedChild tab("t\tb");
+    ASSERT_TRUE(spaced.ok() && accented.ok() && wide.ok() && tab.ok());
+
     test::TempDir dir;
     const std::filesystem::path program = dir / "my sl\u00e9eper";
     std::filesystem::copy_file("/bin/sleep", program);
@@ -136,14 +212,23 @@ TEST(PortScannerProcessPath, RealPsGivesWhatTheOnePidFormGives)
 
     const std::int32_t self = ::getpid();
     const std::int32_t gone = 4194304 + 1;  // above the largest PID Linux gives
-    const auto paths = PortScanner::getProcessPaths({self, child, 1, gone});
+    const auto details =
+        PortScanner::getProcessDetails({self, child, 1, gone, spaced.pid(), accented.pid(), wide.pid(), tab.pid()});
     for (const std::int32_t pid : {self, 1, gone}) {
         SCOPED_TRACE(pid);
-        const auto found = paths.find(pid);
-        EXPECT_EQ(found == paths.end() ? std::nullopt : std::optional(found->second), PortScanner::getProcessPath(pid));
+        const auto found = details.find(pid);
+        EXPECT_EQ(found == details.end() ? std::nullopt : found->second.path, PortScanner::getProcessPath(pid));
     }
-    EXPECT_EQ(paths.at(child), program.string());
-    EXPECT_EQ(paths.at(self), std::filesystem::read_symlink("/proc/self/exe").string());
+    const std::filesystem::path ownExecutable = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(details.at(self), (PortScanner::ProcessDetails{ownExecutable.string(),
+                                                             ownExecutable.filename().string().substr(0, 15)}));
+    EXPECT_EQ(details.at(child), (PortScanner::ProcessDetails{program.string(), "my sl\u00e9eper"}));
+    EXPECT_EQ(details.at(spaced.pid()).name, "a b");
+    EXPECT_EQ(details.at(accented.pid()).name, "p\u00e4f");
+    EXPECT_EQ(details.at(wide.pid()).name, "\u65e5\u672c\u8a9e\u65e5\u672c");
+    EXPECT_EQ(details.at(spaced.pid()).path, ownExecutable.string());
+    // `ps` shows a control character as "?"; the name stays one line either way.
+    EXPECT_EQ(details.at(tab.pid()).name, "t?b");
 }
 
 // ---------------------------------------------------------------- the scan, with fake tools
@@ -235,7 +320,7 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
     // One lsof, one ps for all the processes (each PID once, none below 1), one docker probe.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -o pid=,exe= -p 101,102,103,105,106,110,111",
+                                 "ps -o pid:10=,comm=,exe= -p 101,102,103,105,106,110,111",
                              }));
 
     std::vector<std::string> expected = {
@@ -353,12 +438,71 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
     // The OrbStack search reads the container search's answer again.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -o pid=,exe= -p 300",
+                                 "ps -o pid:10=,comm=,exe= -p 300",
                                  "docker --version",
                                  "docker ps --format {{.Ports}}",
                                  "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
                                  "lsof -i :80 -n -P",
                              }));
+}
+
+TEST(PortScannerScan, NamesWithLsofEscapesComeFromPs)
+{
+    struct Case {
+        std::string lsofName;
+        std::optional<std::string> psName;  // none: the process is gone by the time ps runs
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a\\x20b", "a b", "a b"},
+        {"p\\xc3\\xa4", "p\u00e4f", "p\u00e4f"},  // lsof cuts inside the character
+        {"tab\\tx", "tab\tx", "tab\u2409x"},
+        {"back\\\\sl", "back\\sl", "back\\sl"},
+        {"ctl^Ax", "ctl\x01x", "ctl\u2401x"},
+        {"gone\\x20x", std::nullopt, "gone\\x20x"},
+        // Without an escape, lsof's name stays, so that the system lists still match.
+        {"node", "node-server", "node"},
+        {"Xorg", "Xorg-other", "Xorg"},
+        {"x^y", "x^y and more", "x^y"},  // "^" before a lower-case letter is no escape
+    };
+    AnsweringTools tools(false);
+    std::string listing = lsofHeading;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto pid = static_cast<std::int32_t>(700 + i);
+        listing += lsofLine(cases[i].lsofName, std::to_string(pid), "alice", "IPv4", "*:" + std::to_string(7700 + i));
+        if (cases[i].psName) {
+            tools.answer("ps-" + std::to_string(pid), "/usr/bin/server\n");
+            tools.name(pid, *cases[i].psName);
+        }
+    }
+    tools.answer("listen", listing);
+
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    ASSERT_EQ(ports.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].lsofName);
+        ASSERT_TRUE(ports[i].processInfo.has_value());
+        EXPECT_EQ(ports[i].processInfo->name, cases[i].name);
+        EXPECT_EQ(ports[i].processInfo->command, cases[i].name);
+        EXPECT_EQ(ports[i].processInfo->isSystemProcess, cases[i].name == "Xorg");
+        const std::string skipped = "⏭️ Skipping Docker check for '" + cases[i].name + "' on port " + std::to_string(7700 + i);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), skipped), lines.end());
+    }
+}
+
+TEST(PortScannerScan, TheRealNameDecidesWhetherAProcessLooksLikeDocker)
+{
+    AnsweringTools tools(false);
+    tools.answer("listen", lsofHeading + lsofLine("my\\x20docke", "800", "alice", "IPv4", "*:8800"));
+    tools.answer("ps-800", "/usr/bin/server\n");
+    tools.name(800, "my docker");
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "🟢 Found OrbStack/Docker process: 'my docker' on port 8800");
+    EXPECT_EQ(lines[3], "   Command: my docker");
 }
 
 TEST(PortScannerScan, OrbStackProcessNameMarksItsContainer)
@@ -711,6 +855,34 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
         EXPECT_EQ(found->processInfo->name, ownExecutable.filename().string().substr(0, 9));
         EXPECT_FALSE(found->processInfo->dockerInfo.has_value());
         EXPECT_EQ(found->category(), Port::categoryForPortNumber(e.number));
+    }
+}
+
+TEST(PortScannerRealTools, ServersWithOddNamesReadAsSuch)
+{
+    // lsof shows these as a\x20b, p\xc3\xa4 and line\nbrk; procps's ps shows a control
+    // character as "?".
+    NamedChild spaced("a b", true);
+    NamedChild accented("p\u00e4f", true);
+    NamedChild broken("line\nbrk", true);
+    ASSERT_TRUE(spaced.ok() && accented.ok() && broken.ok());
+
+    std::vector<Port> ports;
+    captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    const std::string ownExecutable = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const auto& [child, name] : {std::pair<const NamedChild*, std::string>{&spaced, "a b"},
+                                      {&accented, "p\u00e4f"},
+                                      {&broken, "line?brk"}}) {
+        SCOPED_TRACE(name);
+        const auto found = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
+            return p.number == child->port() && p.ipVersion == Port::IPVersion::ipv4;
+        });
+        ASSERT_NE(found, ports.end());
+        ASSERT_TRUE(found->processInfo.has_value());
+        EXPECT_EQ(found->processInfo->pid, child->pid());
+        EXPECT_EQ(found->processInfo->name, name);
+        EXPECT_EQ(found->processInfo->path, ownExecutable);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "services/ErrorText.h"
 #include "services/ShellWord.h"
+#include "services/Text.h"
 
 namespace tidewell {
 namespace {
@@ -63,6 +64,24 @@ TEST(ErrorTextForm, NamesTheCaseAndEscapesItsText)
     };
     for (const auto& [payload, quoted] : cases) {
         EXPECT_EQ(errorTextForm("executionFailed", payload), "executionFailed(" + quoted + ")") << payload;
+    }
+}
+
+TEST(VisibleText, InvalidUtf8AndControlCharactersBecomeVisible)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"node", "node"},
+        {"p\u00e4f \u65e5\u672c \U0001F40B", "p\u00e4f \u65e5\u672c \U0001F40B"},  // unchanged
+        {"p\xc3", "p\uFFFD"},                                             // cut after 15 bytes
+        {"a\xff" "b\xc0\xaf" "c", "a\uFFFDb\uFFFD\uFFFDc"},  // a stray byte, an overlong "/"
+        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},                         // a surrogate
+        {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},              // above U+10FFFF
+        {std::string("line\nbrk\t\0\x1b\x7f", 12), "line\u240Abrk\u2409\u2400\u241B\u2421"},
+        {"c1\xc2\x85", "c1\uFFFD"},                                       // NEL, a C1 control
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(text::visibleText(raw), shown) << raw;
     }
 }
 
