@@ -190,7 +190,7 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
             ASSERT_TRUE(finished.wait(10000));
             EXPECT_EQ(finished.front().front().toBool(), true);
             if (c.owner == Owner::container) {
-                EXPECT_NE(readFile(tools.file("docker.log")).find("stop 3f2a9c1b7d4e"), std::string::npos);
+                EXPECT_NE(readFile(tools.file("docker.log")).find("stop -- 3f2a9c1b7d4e"), std::string::npos);
                 EXPECT_FALSE(child.hasEnded());
             } else {
                 EXPECT_TRUE(QuickHarness::waitFor([&] { return child.hasEnded(); }));
