@@ -70,9 +70,9 @@ Popover::Popover(QObject* parent)
     window_->resize(contentSize);
     // Seen only before the content's first frame.
     window_->setColor(QGuiApplication::palette().color(QPalette::Window));
-    // Watched from the application, ahead of any filter that Qt Quick installs on the window
-    // itself: with a menu open inside the panel, such a filter takes the presses that the
-    // pointer grab brings from outside.
+    // Watched from the application, ahead of the window's own filters and handling: with a Qt
+    // Quick Controls menu open inside the panel, a filter on the window itself no longer saw the
+    // presses that the pointer grab brings from outside.
     QCoreApplication::instance()->installEventFilter(this);
     connect(window_.get(), &QWindow::activeChanged, this, &Popover::onActiveChanged);
     connect(&ActivationPolicy::notifier(), &ActivationPolicyNotifier::changed, this, &Popover::onPolicyChanged);
