@@ -13,6 +13,11 @@ namespace tidewell {
 
 namespace {
 
+// A header row by its category (no port id is empty). A port row by its id, its occurrence and
+// whether it shows a container: a container's row is taller (two name lines), and a row must
+// never change its height in place, as a list view that is moving rows at that moment would
+// leave them where the old height put them. A port that gains or loses its container is
+// therefore a row that goes and another that comes.
 using RowKey = std::pair<QString, int>;
 
 QString qText(std::string_view text)
@@ -130,6 +135,16 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case IsHeaderRole: return row.isHeader;
+    case GroupCategoryRole: return static_cast<int>(row.groupCategory);
+    case GroupLabelRole: return qText(toString(row.groupCategory));
+    case GroupCountRole: return row.groupCount;
+    default: break;
+    }
+    if (row.isHeader) {
+        return {};
+    }
     const Port& port = row.port;
     const ProcessInfo* process = port.processInfo ? &*port.processInfo : nullptr;
     const DockerInfo* container = containerOf(port);
@@ -148,10 +163,6 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
     case ContainerIDRole: return container ? QString::fromStdString(container->containerID) : QString();
     case ImageNameRole: return container ? QString::fromStdString(container->imageName) : QString();
     case IsCriticalRole: return port.processInfo && ProcessManager::isCritical(*port.processInfo);
-    case GroupCategoryRole: return static_cast<int>(row.groupCategory);
-    case GroupLabelRole: return qText(toString(row.groupCategory));
-    case GroupCountRole: return row.groupCount;
-    case OpensGroupRole: return row.opensGroup;
     case PortRole: return QVariant::fromValue(port);
     default: return {};
     }
@@ -176,20 +187,21 @@ QHash<int, QByteArray> PortListModel::roleNames() const
         {GroupCategoryRole, "groupCategory"},
         {GroupLabelRole, "groupLabel"},
         {GroupCountRole, "groupCount"},
-        {OpensGroupRole, "opensGroup"},
+        {IsHeaderRole, "isHeader"},
         {PortRole, "port"},
     };
 }
 
 int PortListModel::rowOf(const QString& portId) const
 {
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.id == portId; });
+    const auto found = std::find_if(rows_.begin(), rows_.end(),
+                                    [&](const Row& row) { return !row.isHeader && row.id == portId; });
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
 QVariant PortListModel::portAt(int row) const
 {
-    if (row < 0 || row >= rowCount()) {
+    if (row < 0 || row >= rowCount() || rows_[static_cast<std::size_t>(row)].isHeader) {
         return {};
     }
     return QVariant::fromValue(rows_[static_cast<std::size_t>(row)].port);
@@ -198,20 +210,21 @@ QVariant PortListModel::portAt(int row) const
 std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& ports, bool grouped)
 {
     std::vector<Row> rows;
-    rows.reserve(ports.size());
+    rows.reserve(ports.size() + (grouped ? categoryOrder.size() : 0));
     QHash<QString, int> seen;
     for (PortGroup& group : groupedPorts(ports, grouped)) {
-        // Flat rows show no header, so they carry no count: otherwise every row would change
-        // with each port that comes or goes.
-        const int count = grouped ? static_cast<int>(group.ports.size()) : 0;
-        for (std::size_t k = 0; k < group.ports.size(); ++k) {
+        if (grouped) {
+            Row header;
+            header.isHeader = true;
+            header.groupCategory = group.category;
+            header.groupCount = static_cast<int>(group.ports.size());
+            rows.push_back(std::move(header));
+        }
+        for (Port& port : group.ports) {
             Row row;
-            row.id = QString::fromStdString(group.ports[k].id());
+            row.id = QString::fromStdString(port.id());
             row.occurrence = seen[row.id]++;
-            row.groupCategory = group.category;
-            row.groupCount = count;
-            row.opensGroup = grouped && k == 0;
-            row.port = std::move(group.ports[k]);
+            row.port = std::move(port);
             rows.push_back(std::move(row));
         }
     }
@@ -220,13 +233,18 @@ std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& 
 
 bool PortListModel::sameContent(const Row& a, const Row& b)
 {
-    return a.groupCategory == b.groupCategory && a.groupCount == b.groupCount && a.opensGroup == b.opensGroup &&
+    return a.isHeader == b.isHeader && a.groupCategory == b.groupCategory && a.groupCount == b.groupCount &&
            sameFields(a.port, b.port);
 }
 
 void PortListModel::apply(std::vector<Row> target)
 {
-    const auto keyOf = [](const Row& row) { return RowKey(row.id, row.occurrence); };
+    const auto keyOf = [](const Row& row) {
+        if (row.isHeader) {
+            return RowKey(QString(), static_cast<int>(row.groupCategory));
+        }
+        return RowKey(row.id, 2 * row.occurrence + (containerOf(row.port) != nullptr ? 1 : 0));
+    };
     const int oldCount = rowCount();
 
     QSet<RowKey> targetKeys;

@@ -18,8 +18,7 @@ import Tidewell.Panel
 // rescans for as long as a port with that number and address is listed. The list writes
 // `selectedPortId` itself when a row is tapped; it never clears it.
 //
-// Delegates exist only for the rows in view, and are reused for other rows as the list
-// scrolls and changes. Rows that come and go fade and scale in and out;
+// Delegates exist only for the rows in view. Rows that come and go fade and scale in and out;
 // every change of the listed ports moves rows over 0.15 s, a switch of the developer order over
 // 0.2 s.
 ListView {
@@ -41,11 +40,16 @@ ListView {
 
     objectName: "processList"
     clip: true
-    spacing: 0
-    topMargin: 1
+    // Rows one apart. A header sits 8 below the row above it and 4 above its first row; the
+    // list itself starts 1 below its top, and a grouped list starts with a header.
+    spacing: 1
+    topMargin: portModel.grouped ? 2 : 1
     bottomMargin: 1
     boundsBehavior: Flickable.StopAtBounds
-    reuseItems: true
+    // Delegates are made afresh rather than reused: a delegate that goes back to the pool
+    // while its remove transition runs stays on screen in Qt 6.4, and comes back with the
+    // opacity and scale it had when it left.
+    reuseItems: false
 
     model: PortListModel {
         id: portModel
@@ -59,7 +63,7 @@ ListView {
     }
 
     function logShown() {
-        AnalyticsManager.logPageView("process_list_view", { "port_count": portModel.count });
+        AnalyticsManager.logPageView("process_list_view", { "port_count": portModel.portCount });
     }
     onIsShownChanged: {
         if (isShown)
@@ -88,61 +92,60 @@ ListView {
         policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
-    delegate: Column {
+    // A group's header is a row of its own, of a height that never changes, and each port row
+    // is as high as what it shows: regrouping the list only inserts, removes and moves rows,
+    // so every row keeps its height while it moves.
+    delegate: Loader {
         id: entry
 
         required property int index
-        required property var port
+        // The row's Port record is read through `model`: a `port` role of its own would keep
+        // the record the row was made with, since records compare equal by number and address
+        // alone, and the row would go on showing (and stopping) the process it first had.
+        required property var model
+        required property bool isHeader
         required property string portId
         required property int number
         required property bool hasProcess
         required property string processName
-        required property bool opensGroup
         required property int groupCategory
         required property int groupCount
 
-        objectName: "listEntry"
+        objectName: isHeader ? "headerEntry" : "listEntry"
         width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
+        sourceComponent: isHeader ? headerEntry : portEntry
 
-        // Rows one apart; a group's first row sits right under its header.
-        Item {
-            width: 1
-            height: (portModel.grouped ? !entry.opensGroup : entry.index > 0) ? 1 : 0
-        }
-        // Made only above the first row of a group.
-        Loader {
-            active: portModel.grouped && entry.opensGroup
-            visible: active
-            width: parent.width
-            sourceComponent: Item {
-                implicitHeight: header.implicitHeight + Theme.spacing8 + Theme.spacing4
+        Component {
+            id: headerEntry
+            // 8 above the header and 4 below it, less the list's spacing on either side.
+            Item {
+                implicitHeight: Theme.spacing8 - list.spacing + header.implicitHeight + Theme.spacing4 - list.spacing
 
                 CategoryHeaderView {
                     id: header
                     x: Theme.spacing12
-                    y: Theme.spacing8
+                    y: Theme.spacing8 - list.spacing
                     width: parent.width - 2 * Theme.spacing12
+                    height: implicitHeight
                     category: entry.groupCategory
                     count: entry.groupCount
                 }
             }
         }
-        ProcessRowView {
-            id: rowView
-            width: parent.width
-            appState: list.appState
-            port: entry.port
-            isSelected: entry.portId === list.selectedPortId
-            onKillRequested: list.killRequested(entry.port)
+        Component {
+            id: portEntry
+            ProcessRowView {
+                id: rowView
+                appState: list.appState
+                port: entry.model.port
+                isSelected: entry.portId === list.selectedPortId
+                onKillRequested: list.killRequested(entry.model.port)
 
-            TapHandler {
-                onTapped: list.select(entry)
+                TapHandler {
+                    onTapped: list.select(entry)
+                }
             }
         }
-
-        // A row that leaves the list waits in a pool to show another port later: a context
-        // menu it had open belongs to the port it no longer shows.
-        ListView.onPooled: rowView.closeContextMenus()
     }
 
     add: Transition {

@@ -64,12 +64,6 @@ Item {
         shown.popup();
         return shown;
     }
-    function closeContextMenus() {
-        if (portContextMenu !== null)
-            portContextMenu.close();
-        if (pidContextMenu !== null)
-            pidContextMenu.close();
-    }
 
     function requestKill() {
         // Read everything the events need first: the request may change the list at once.
@@ -83,7 +77,33 @@ Item {
 
     objectName: "processRow"
     implicitWidth: layout.implicitWidth + 2 * Theme.spacing12
-    implicitHeight: Math.max(Theme.rowMinHeight, layout.implicitHeight + 2 * Theme.spacing8)
+    // Worked out from the fonts and from which lines the row shows, as the layout below stacks
+    // them, rather than read from the layout: a layout finds its size only when the window
+    // next lays out its items, and a list must know a row's height when it places the row.
+    implicitHeight: Math.max(Theme.rowMinHeight, contentHeight + 2 * Theme.spacing8)
+    readonly property real contentHeight: {
+        const portColumn = portNumberText.implicitHeight + Theme.spacing2 + portLabelText.implicitHeight;
+        const name = facts.hasContainer
+            ? Math.ceil(containerNameMetrics.height) + Theme.spacing2 + Math.ceil(imageNameMetrics.height)
+            : processNameText.implicitHeight;
+        const nameLine = Math.max(name, facts.hasContainer || facts.isCritical ? Theme.badgeHeight : 0);
+        const detailLine = Math.max(Theme.detailIconSize, Math.ceil(detailMetrics.height));
+        const nameColumn = nameLine + (facts.hasProcess ? Theme.spacing4 + detailLine : 0);
+        return Math.max(portColumn, Theme.rowDividerHeight, Theme.processIconSize, nameColumn, actionHeight);
+    }
+    readonly property real actionHeight: 24
+    FontMetrics {
+        id: containerNameMetrics
+        font: Theme.processNameFont
+    }
+    FontMetrics {
+        id: imageNameMetrics
+        font: Theme.imageNameFont
+    }
+    FontMetrics {
+        id: detailMetrics
+        font: Theme.detailFont
+    }
 
     ProcessRowFacts {
         id: facts
@@ -119,6 +139,7 @@ Item {
 
     RowLayout {
         id: layout
+        objectName: "rowLayout"
         anchors.fill: parent
         anchors.leftMargin: Theme.spacing12
         anchors.rightMargin: Theme.spacing12
@@ -135,6 +156,7 @@ Item {
             spacing: Theme.spacing2
 
             Text {
+                id: portNumberText
                 objectName: "portNumber"
                 Layout.alignment: Qt.AlignHCenter
                 text: String(facts.number)
@@ -143,6 +165,7 @@ Item {
                 color: Theme.primaryTextColor
             }
             Text {
+                id: portLabelText
                 Layout.alignment: Qt.AlignHCenter
                 text: "PORT"
                 font: Theme.portLabelFont
@@ -188,6 +211,7 @@ Item {
                 spacing: Theme.spacing6
 
                 Text {
+                    id: processNameText
                     objectName: "processName"
                     visible: !facts.hasContainer
                     Layout.fillWidth: true
@@ -298,7 +322,7 @@ Item {
                 id: favoriteButton
                 objectName: "favoriteButton"
                 implicitWidth: 20
-                implicitHeight: 24
+                implicitHeight: row.actionHeight
                 hoverEnabled: true
                 ToolTip.text: "Toggle favorite"
                 ToolTip.visible: hovered
@@ -321,7 +345,7 @@ Item {
                 objectName: "stopButton"
                 visible: !facts.isCritical
                 implicitWidth: 24
-                implicitHeight: 24
+                implicitHeight: row.actionHeight
                 hoverEnabled: true
                 ToolTip.text: facts.hasContainer ? "Stop container" : "Kill process"
                 ToolTip.visible: hovered

@@ -43,11 +43,13 @@ QVariant value(const PortListModel& model, int row, const QByteArray& roleName)
     return model.data(model.index(row), role);
 }
 
+// The rows as their ports' ids, a header row as "#" and its group's label.
 QStringList rowIds(const PortListModel& model)
 {
     QStringList ids;
     for (int row = 0; row < model.rowCount(); ++row) {
-        ids.append(value(model, row, "portId").toString());
+        ids.append(value(model, row, "isHeader").toBool() ? u'#' + value(model, row, "groupLabel").toString()
+                                                          : value(model, row, "portId").toString());
     }
     return ids;
 }
@@ -57,6 +59,9 @@ QStringList expectedIds(const std::vector<Port>& ports, bool grouped)
 {
     QStringList ids;
     for (const auto& group : PortListModel::groupedPorts(ports, grouped)) {
+        if (grouped) {
+            ids.append(u'#' + QString::fromStdString(std::string(toString(group.category))));
+        }
         for (const Port& p : group.ports) {
             ids.append(QString::fromStdString(p.id()));
         }
@@ -225,49 +230,59 @@ TEST(PortListModelGrouping, FlatKeepsTheOrderAndGroupedFollowsTheCategoryOrder)
                                              });
 }
 
-TEST(PortListModelRows, EachRowCarriesItsGroup)
+TEST(PortListModelRows, GroupedRowsHaveAHeaderRowPerGroupWithItsSize)
 {
     PortListModel model;
     model.setPorts(mixedPorts());
 
     struct Expected {
-        std::int64_t number;
+        std::int64_t number;  // 0 for a header row
         Category category;
         QString label;
         int count;
-        bool opens;
     };
     const auto expectRows = [&](const std::vector<Expected>& expected) {
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(model.property("count").toInt(), model.rowCount());
+        EXPECT_EQ(model.property("portCount").toInt(), static_cast<int>(mixedPorts().size()));
         for (int row = 0; row < model.rowCount(); ++row) {
             SCOPED_TRACE(row);
             const Expected& e = expected[static_cast<std::size_t>(row)];
+            const bool isHeader = e.number == 0;
+            EXPECT_EQ(value(model, row, "isHeader").toBool(), isHeader);
             EXPECT_EQ(value(model, row, "number").toInt(), e.number);
             EXPECT_EQ(value(model, row, "groupCategory").toInt(), static_cast<int>(e.category));
             EXPECT_EQ(value(model, row, "groupLabel").toString(), e.label);
             EXPECT_EQ(value(model, row, "groupCount").toInt(), e.count);
-            EXPECT_EQ(value(model, row, "opensGroup").toBool(), e.opens);
+            EXPECT_EQ(model.portAt(row).isValid(), !isHeader);
         }
     };
 
+    // Port rows carry no group: a switch of the grouping leaves them as they are.
     std::vector<Expected> flat;
     for (const Port& p : mixedPorts()) {
-        flat.push_back({p.number, Category::other, "Other", 0, false});
+        flat.push_back({p.number, Category::other, "Other", 0});
     }
     expectRows(flat);
 
     model.setGrouped(true);
     expectRows({
-        {8080, Category::backend, "Backend", 1, true},
-        {5173, Category::frontend, "Frontend", 2, true},
-        {3000, Category::frontend, "Frontend", 2, false},
-        {5432, Category::database, "Database", 2, true},
-        {6379, Category::database, "Database", 2, false},
-        {6380, Category::cache, "Cache", 1, true},
-        {8443, Category::proxy, "Proxy", 1, true},
-        {7777, Category::othersDocker, "Others (Docker)", 1, true},
-        {12345, Category::other, "Other", 1, true},
+        {0, Category::backend, "Backend", 1},
+        {8080, Category::other, "Other", 0},
+        {0, Category::frontend, "Frontend", 2},
+        {5173, Category::other, "Other", 0},
+        {3000, Category::other, "Other", 0},
+        {0, Category::database, "Database", 2},
+        {5432, Category::other, "Other", 0},
+        {6379, Category::other, "Other", 0},
+        {0, Category::cache, "Cache", 1},
+        {6380, Category::other, "Other", 0},
+        {0, Category::proxy, "Proxy", 1},
+        {8443, Category::other, "Other", 0},
+        {0, Category::othersDocker, "Others (Docker)", 1},
+        {7777, Category::other, "Other", 0},
+        {0, Category::other, "Other", 1},
+        {12345, Category::other, "Other", 0},
     });
 }
 
@@ -387,16 +402,22 @@ TEST_F(PortListModelUpdates, EachUpdateGivesExactlyItsRowSignals)
          {"data 2..2", "ports"}},
         {"the same port under another process", false, with([](auto& p) { p[0].processInfo = process(7, "bun"); }),
          {"data 0..0", "ports"}},
-        // Grouped rows: Backend 8080, Frontend 3000, Database 5432 6379, Other 9999. A third
-        // database port changes the count shown by the other two.
+        // Grouped rows: #Backend 8080, #Frontend 3000, #Database 5432 6379, #Other 9999. A third
+        // database port changes only the count of its header.
         {"a port joins a group", true, with([](auto& p) { p.insert(p.begin() + 2, port(3306, process(8, "mysqld"))); }),
-         {"insert 3..3", "data 2..2", "data 4..4", "count", "ports"}},
+         {"insert 6..6", "data 4..4", "count", "ports"}},
         {"the port opening a group leaves", true, with([](auto& p) { p.erase(p.begin() + 1); }),
-         {"remove 2..2", "data 2..2", "count", "ports"}},
-        // Other becomes Others (Docker): the row keeps its place, as that group comes just before.
+         {"remove 5..5", "data 4..4", "count", "ports"}},
+        {"a group's last port leaves with its header", true, with([](auto& p) { p.erase(p.begin()); }),
+         {"remove 2..3", "count", "ports"}},
+        // A row that gets a second name line is a new row, so no row changes its height.
+        {"a port gets a container", false,
+         with([](auto& p) { p[2].processInfo->dockerInfo = container("api", "openjdk"); }),
+         {"remove 2..2", "insert 2..2", "ports"}},
+        // Other becomes Others (Docker): the header is replaced too.
         {"a port changes its group", true,
          with([](auto& p) { p[3].processInfo->dockerInfo = container("tool", "busybox"); }),
-         {"data 4..4", "ports"}},
+         {"remove 7..8", "insert 7..8", "ports"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,26 +435,50 @@ TEST_F(PortListModelUpdates, EachUpdateGivesExactlyItsRowSignals)
     }
 }
 
-TEST_F(PortListModelUpdates, SwitchingTheGroupingMovesRowsOnly)
+// A switch of the grouping adds or removes the header rows and moves port rows; no port row
+// comes, goes or changes.
+TEST_F(PortListModelUpdates, SwitchingTheGroupingMovesPortRowsAndAddsOrRemovesHeaders)
 {
     model_.setPorts(mixedPorts());
     SignalLog log(model_);
     FollowingView view(model_);
+    int headerRows = 0;
+    const auto countHeaders = [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            headerRows += value(model_, row, "isHeader").toBool() ? 1 : 0;
+        }
+    };
+    QObject::connect(&model_, &QAbstractItemModel::rowsInserted, countHeaders);
+    QObject::connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, countHeaders);
+    const auto insertedOrRemoved = [&] {
+        int rows = 0;
+        static const QRegularExpression range("^(insert|remove) (\\d+)\\.\\.(\\d+)");
+        for (const QString& entry : log.entries) {
+            const auto match = range.match(entry);
+            rows += match.hasMatch() ? match.captured(3).toInt() - match.captured(2).toInt() + 1 : 0;
+        }
+        return rows;
+    };
 
     model_.setGrouped(true);
     EXPECT_EQ(rowIds(model_), expectedIds(mixedPorts(), true));
     EXPECT_EQ(view.rows(), view.snapshot());
-    EXPECT_EQ(log.entries.filter(QRegularExpression("^(insert|remove|reset|layout|count|ports)")), QStringList{});
+    EXPECT_EQ(log.entries.filter(QRegularExpression("^(remove|data|reset|layout|ports)")), QStringList{});
+    EXPECT_EQ(headerRows, 7);
+    EXPECT_EQ(insertedOrRemoved(), 7);
     EXPECT_EQ(log.entries.last(), "grouped");
 
     log.entries.clear();
     model_.setGrouped(true);
     EXPECT_EQ(log.entries, QStringList{});
 
+    headerRows = 0;
     model_.setGrouped(false);
     EXPECT_EQ(rowIds(model_), expectedIds(mixedPorts(), false));
     EXPECT_EQ(view.rows(), view.snapshot());
-    EXPECT_EQ(log.entries.filter(QRegularExpression("^(insert|remove|reset|layout|count|ports)")), QStringList{});
+    EXPECT_EQ(log.entries.filter(QRegularExpression("^(insert|data|reset|layout|ports)")), QStringList{});
+    EXPECT_EQ(headerRows, 7);
+    EXPECT_EQ(insertedOrRemoved(), 7);
 }
 
 // Many random rescans and switches: after each, the rows are the grouping of the new list, a
@@ -506,7 +551,7 @@ TEST(PortListModelQml, FollowsTheStateThroughQmlBindings)
 
     state.setSearchText("docker");
     EXPECT_EQ(rowIds(*model), expectedIds(state.filteredPorts(), true));
-    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->portCount(), 2);
 
     state.setSortByDeveloperPriority(false);
     EXPECT_FALSE(model->grouped());

@@ -17,15 +17,15 @@ DockerInfo container(std::string name, std::string image)
     return DockerInfo{"3f2a9c81d0e4", std::move(name), std::move(image), std::nullopt, false};
 }
 
-// The list's delegates in use (not those waiting in the reuse pool), top to bottom.
-std::vector<QQuickItem*> entries(QQuickItem* list)
+// The list's delegates in use, top to bottom: port rows, or header rows as well.
+std::vector<QQuickItem*> entries(QQuickItem* list, bool withHeaders = false)
 {
     std::vector<QQuickItem*> result;
     const int count = list->property("count").toInt();
     for (int index = 0; index < count; ++index) {
         QQuickItem* entry = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
-        if (entry != nullptr) {
+        if (entry != nullptr && (withHeaders || !entry->property("isHeader").toBool())) {
             result.push_back(entry);
         }
     }
@@ -45,7 +45,7 @@ QStringList rowIds(QQuickItem* list)
 QStringList headers(QQuickItem* list)
 {
     QStringList shown;
-    for (QQuickItem* entry : entries(list)) {
+    for (QQuickItem* entry : entries(list, true)) {
         auto* header = entry->findChild<QQuickItem*>(QStringLiteral("categoryHeader"));
         if (header != nullptr && header->isVisible()) {
             shown.append(header->findChild<QQuickItem*>(QStringLiteral("categoryLabel"))->property("text").toString() +
@@ -286,4 +286,24 @@ TEST(ProcessListView, AThousandPortsMakeDelegatesOnlyForTheRowsInView)
     // A short list has nothing to scroll and shows no scroll bar.
     rescan(harness, {port(3000)});
     EXPECT_TRUE(QuickHarness::waitFor([&] { return !harness.find("scrollBar")->isVisible(); }));
+}
+
+// Ports are equal by number and address alone; the row still follows every change of its
+// port's record, and a stop asks about the process that now holds the port.
+TEST(ProcessListView, ARowShowsAndStopsTheProcessThatHoldsItsPortNow)
+{
+    QuickHarness harness;
+    rescan(harness, {port(3000, process(41, "node")), port(8080, process(42, "java"))});
+    QQuickItem* list = harness.load("ProcessListView");
+    ASSERT_NE(list, nullptr);
+    QSignalSpy requests(list, SIGNAL(killRequested(QVariant)));
+
+    rescan(harness, {port(3000, process(77, "bun")), port(8080, process(42, "java"))});
+    QQuickItem* row = rowOf(list, "3000-127.0.0.1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QQuickItem*>(QStringLiteral("processName"))->property("text").toString(), "bun");
+    EXPECT_EQ(row->findChild<QQuickItem*>(QStringLiteral("pidDetail"))->property("text").toString(), "PID 77");
+    harness.click(row->findChild<QQuickItem*>(QStringLiteral("stopButton")));
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(qvariant_cast<Port>(requests.first().first()).processInfo->pid, 77);
 }

@@ -168,6 +168,9 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         if (c.imageName.isEmpty()) {
             EXPECT_EQ(row->height(), 52);  // the minimum height; a container's two name lines need more
         }
+        // The height the row gives itself up front is the one its layout needs.
+        harness.grab();
+        EXPECT_EQ(row->height(), std::max(52.0, harness.find("rowLayout")->implicitHeight() + 2 * 8));
     }
 }
 
