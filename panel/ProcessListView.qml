@@ -18,7 +18,8 @@ import Tidewell.Panel
 // rescans for as long as a port with that number and address is listed. The list writes
 // `selectedPortId` itself when a row is tapped; it never clears it.
 //
-// Delegates exist only for the rows in view. Rows that come and go fade and scale in and out;
+// Delegates exist only for the rows in view, and are reused for other rows as the list
+// scrolls and changes. Rows that come and go fade and scale in and out;
 // every change of the listed ports moves rows over 0.15 s, a switch of the developer order over
 // 0.2 s.
 ListView {
@@ -44,12 +45,16 @@ ListView {
     // list itself starts 1 below its top, and a grouped list starts with a header.
     spacing: 1
     topMargin: portModel.grouped ? 2 : 1
+    // A list at its top stays at its top when the margin changes with the grouping.
+    property real previousTopMargin: topMargin
+    onTopMarginChanged: {
+        if (contentY === -previousTopMargin)
+            contentY = -topMargin;
+        previousTopMargin = topMargin;
+    }
     bottomMargin: 1
     boundsBehavior: Flickable.StopAtBounds
-    // Delegates are made afresh rather than reused: a delegate that goes back to the pool
-    // while its remove transition runs stays on screen in Qt 6.4, and comes back with the
-    // opacity and scale it had when it left.
-    reuseItems: false
+    reuseItems: true
 
     model: PortListModel {
         id: portModel
@@ -112,6 +117,19 @@ ListView {
         required property int groupCount
 
         objectName: isHeader ? "headerEntry" : "listEntry"
+        // A delegate can go back to the pool while a transition still moves or fades it, and Qt
+        // then leaves it on screen: it is hidden here, and comes back whole. A row's menus
+        // belong to the port it no longer shows.
+        ListView.onPooled: {
+            visible = false;
+            if (!isHeader && item !== null)
+                item.closeContextMenus();
+        }
+        ListView.onReused: {
+            visible = true;
+            opacity = 1;
+            scale = 1;
+        }
         width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
         sourceComponent: isHeader ? headerEntry : portEntry
 

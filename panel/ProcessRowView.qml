@@ -64,6 +64,12 @@ Item {
         shown.popup();
         return shown;
     }
+    function closeContextMenus() {
+        if (portContextMenu !== null)
+            portContextMenu.close();
+        if (pidContextMenu !== null)
+            pidContextMenu.close();
+    }
 
     function requestKill() {
         // Read everything the events need first: the request may change the list at once.

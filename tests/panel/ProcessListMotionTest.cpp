@@ -108,8 +108,10 @@ std::string layoutFaults(QQuickItem* list)
         drawn.push_back(delegate);
     }
     std::sort(drawn.begin(), drawn.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
-    if (static_cast<int>(drawn.size()) != count) {
-        faults << drawn.size() << " rows drawn of " << count << "; ";
+    // The list is at its top: the rows from the first on, down to the list's bottom edge.
+    const qreal bottom = list->mapToScene(QPointF(0, list->height())).y();
+    if (static_cast<int>(drawn.size()) < count && (drawn.empty() || shownRect(drawn.back()).bottom() < bottom)) {
+        faults << drawn.size() << " rows drawn of " << count << ", short of the list's bottom; ";
     }
 
     // The list's spacing: 1 above the first row (and 8 more above a header), rows 1 apart, a
@@ -204,6 +206,25 @@ Step state(std::function<void(AppState&)> change)
     return [change = std::move(change)](Panel& panel) { change(panel.harness.appState()); };
 }
 
+// The bounding box of the pixels in which two pictures of one size differ.
+std::string differingArea(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return "size";
+    }
+    QRect area;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    std::ostringstream text;
+    text << area.width() << "x" << area.height() << " at " << area.x() << "," << area.y();
+    return text.str();
+}
+
 // A freshly loaded list over the same state.
 void expectSameAsFreshList(QuickHarness& harness, QQuickItem* list, const QString& pictureName)
 {
@@ -221,8 +242,11 @@ void expectSameAsFreshList(QuickHarness& harness, QQuickItem* list, const QStrin
     fresh.hoverAway();
     harness.hoverAway();
     const QImage expected = listPicture(fresh, freshList);
-    const QImage shown = listPicture(harness, list);
-    EXPECT_TRUE(shown == expected) << "the list differs from a fresh one: see " << pictureName.toStdString();
+    // The scroll bar may still be fading back from its active look.
+    QImage shown;
+    QuickHarness::waitFor([&] { return (shown = listPicture(harness, list)) == expected; });
+    EXPECT_TRUE(shown == expected) << "the list differs from a fresh one in " << differingArea(shown, expected)
+                                   << ": see " << pictureName.toStdString();
     if (shown != expected) {
         QuickHarness::save(shown, pictureName);
         QuickHarness::save(expected, pictureName + QStringLiteral("-fresh"));
@@ -239,6 +263,15 @@ TEST(ProcessListMotion, QuickChangesEndAsAFreshListOfTheSameState)
         // Taken first, each once the list is at rest.
         std::vector<Step> before = {};
     };
+    // More rows than the list shows: rows pushed out of view while they move go back to the
+    // delegate pool, and come back for other rows.
+    const Step longList = state([](AppState& s) {
+        std::vector<Port> ports = fiveListeners();
+        for (int k = 0; k < 12; ++k) {
+            ports.push_back(port(9100 + k, process(100 + k, k % 2 == 0 ? "worker" : "helper")));
+        }
+        rescan(s, ports);
+    });
     const Sequence sequences[] = {
         {"type-a-name", typing("postgres")},
         {"type-then-clear", typing("java") + erasing("java")},
@@ -274,6 +307,11 @@ TEST(ProcessListMotion, QuickChangesEndAsAFreshListOfTheSameState)
               rescan(s, ports);
           }),
           search(""), state([](AppState& s) { rescan(s, fiveListeners()); })}},
+        {"long-list-type-then-clear", typing("work") + erasing("work") + typing("help") + erasing("help"), {longList}},
+        {"long-list-developer-order-off-and-on",
+         {state([](AppState& s) { s.setSortByDeveloperPriority(false); }),
+          state([](AppState& s) { s.setSortByDeveloperPriority(true); })},
+         {longList}},
         {"kill-the-first-row",
          {[](Panel& panel) {
              QQuickItem* first = itemAtIndex(panel.list, 1);
