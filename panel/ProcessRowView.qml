@@ -88,7 +88,7 @@ Item {
     // next lays out its items, and a list must know a row's height when it places the row.
     implicitHeight: Math.max(Theme.rowMinHeight, contentHeight + 2 * Theme.spacing8)
     readonly property real contentHeight: {
-        const portColumn = portNumberText.implicitHeight + Theme.spacing2 + portLabelText.implicitHeight;
+        const portColumn = Math.ceil(portNumberMetrics.height) + Theme.spacing2 + portLabelText.implicitHeight;
         const name = facts.hasContainer
             ? Math.ceil(containerNameMetrics.height) + Theme.spacing2 + Math.ceil(imageNameMetrics.height)
             : processNameText.implicitHeight;
@@ -164,11 +164,23 @@ Item {
             Text {
                 id: portNumberText
                 objectName: "portNumber"
-                Layout.alignment: Qt.AlignHCenter
+                // Five digits of the port font are wider than the column on Linux's fonts: a
+                // number that does not fit is drawn smaller, centred on the same line.
+                Layout.fillWidth: true
+                Layout.preferredHeight: portNumberMetrics.height
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 text: String(facts.number)
                 textFormat: Text.PlainText
                 font: Theme.portNumberFont
                 color: Theme.primaryTextColor
+
+                FontMetrics {
+                    id: portNumberMetrics
+                    font: Theme.portNumberFont
+                }
             }
             Text {
                 id: portLabelText

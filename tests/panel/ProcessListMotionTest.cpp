@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -132,6 +133,9 @@ std::string layoutFaults(QQuickItem* list)
             faults << "row " << index << " is " << shown.top() - previousBottom << " below the one above, not " << gap
                    << "; ";
         }
+        if (shown.top() != std::round(shown.top())) {
+            faults << "row " << index << " is drawn between pixels, at y " << shown.top() << "; ";
+        }
         if (shown.left() != (isHeader ? 12 : 0)) {
             faults << "row " << index << " starts at x " << shown.left() << "; ";
         }
@@ -246,7 +250,7 @@ void expectSameAsFreshList(QuickHarness& harness, QQuickItem* list, const QStrin
     QImage shown;
     QuickHarness::waitFor([&] { return (shown = listPicture(harness, list)) == expected; });
     EXPECT_TRUE(shown == expected) << "the list differs from a fresh one in " << differingArea(shown, expected)
-                                   << ": see " << pictureName.toStdString();
+                                   << " (" << layoutFaults(list) << "): see " << pictureName.toStdString();
     if (shown != expected) {
         QuickHarness::save(shown, pictureName);
         QuickHarness::save(expected, pictureName + QStringLiteral("-fresh"));

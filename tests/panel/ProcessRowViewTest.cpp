@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QJSValue>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -9,6 +10,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <optional>
 
 #include "panel/ProcessRowFacts.h"
 #include "panel/DesktopFixture.h"
@@ -347,4 +350,31 @@ TEST(ProcessRowView, CopyMenusPutExactlyTheDigitsOnTheClipboard)
                   {"feature_used", QVariantMap{{"feature_name", "copy_port"}, {"port", qint64(3000)}}},
                   {"click", QVariantMap{{"button_name", "copy_pid"}, {"page_name", page}, {"pid", qint64(41)}}},
               }));
+}
+
+// Every port number fits the 65-wide column, centred on it and on the same line as the others.
+TEST(ProcessRowView, EveryPortNumberFitsItsColumnCentredOnOneLine)
+{
+    std::optional<qreal> middleLine;
+    for (std::int64_t number : {1, 80, 8080, 20005, 44444, 65535}) {
+        SCOPED_TRACE(number);
+        QuickHarness harness(QSize(520, 70));
+        ASSERT_NE(harness.load("ProcessRowView", {{"port", portValue(port(number, process(41, "node")))}}), nullptr);
+        harness.grab();
+        QQuickItem* text = harness.find("portNumber");
+        QQuickItem* column = harness.find("portColumn");
+        const QRectF columnArea = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+        const qreal contentWidth = text->property("contentWidth").toReal();
+        const QPointF textCentre = text->mapToScene(QPointF(text->width() / 2, text->height() / 2));
+        EXPECT_EQ(columnArea.width(), 65);
+        EXPECT_LE(contentWidth, 65);
+        EXPECT_NEAR(textCentre.x(), columnArea.center().x(), 0.5);
+        if (number < 10000) {
+            EXPECT_EQ(text->property("fontInfo").value<QJSValue>().property("pixelSize").toInt(), 20);
+        }
+        if (!middleLine) {
+            middleLine = textCentre.y();
+        }
+        EXPECT_EQ(textCentre.y(), *middleLine);
+    }
 }
