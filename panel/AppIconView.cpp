@@ -72,7 +72,7 @@ void AppIconView::paint(QPainter* painter)
     if (edge <= 0) {
         return;
     }
-    const QIcon icon = workspace()->iconForPath(path_);
+    const QIcon icon = workspace()->applicationIcon(path_);
     if (icon.isNull()) {
         return;
     }

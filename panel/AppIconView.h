@@ -12,8 +12,8 @@ namespace tidewell {
 class Workspace;
 
 // The desktop's icon for a file, as the QML type `AppIconView` of Tidewell.Panel: the icon of
-// the application that the executable at `path` belongs to, else the icon of an executable
-// file, stretched to a square of `size` pixels with corners rounded by 6.
+// the installed application that the executable at `path` belongs to, stretched to a square of
+// `size` pixels with corners rounded by 6; nothing for an executable of no application.
 //
 //     AppIconView { path: "/usr/bin/code"; size: 32 }
 //

@@ -93,7 +93,7 @@ ProcessRowFacts::IconRule ProcessRowFacts::iconRuleFor(const Port& port,
 
 ProcessRowFacts::IconRule ProcessRowFacts::iconRule() const
 {
-    return iconRuleFor(port_, [](const QString& path) { return !AppIconView::workspace()->iconForPath(path).isNull(); });
+    return iconRuleFor(port_, [](const QString& path) { return !AppIconView::workspace()->applicationIcon(path).isNull(); });
 }
 
 void ProcessRowFacts::setPort(const QVariant& port)

@@ -49,7 +49,7 @@ public:
         NoProcessTile = 1,         // no process: the dashed tile
         ContainerImageIcon = 2,    // a container: the icon of its image name
         DeveloperProcessIcon = 3,  // a developer tool's name: the icon of that name
-        ApplicationIcon = 4,       // the desktop's icon of the executable or its application
+        ApplicationIcon = 4,       // the icon of the installed application the executable belongs to
         ProcessNameIcon = 5,       // otherwise: the icon of the process name
     };
     Q_ENUM(IconRule)
@@ -64,8 +64,8 @@ public:
     // A process that is never offered a stop: one of the protected names (exact, case-sensitive)
     // or marked as a system process by the scan. A port without a process is not critical.
     static bool isCritical(const Port& port);
-    // The first of the five icon rules that applies; `hasAppIcon` tells whether the desktop
-    // gives an image for a (non-empty) icon path.
+    // The first of the five icon rules that applies; `hasAppIcon` tells whether an installed
+    // application gives an image for a (non-empty) icon path.
     static IconRule iconRuleFor(const Port& port, const std::function<bool(const QString&)>& hasAppIcon);
 
     // isDeveloperProcess for QML.

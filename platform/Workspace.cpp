@@ -4,14 +4,13 @@
 #include "platform/UrlOpener.h"
 #include "platform/XdgDirectories.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -92,7 +91,7 @@ Workspace* Workspace::shared()
     return workspace;
 }
 
-QIcon Workspace::iconForPath(const QString& path)
+QIcon Workspace::applicationIcon(const QString& path)
 {
     if (path.isEmpty()) {
         return {};
@@ -119,26 +118,8 @@ QIcon Workspace::lookUpIcon(const QString& path) const
             if (found == applicationIcons_->cend()) {
                 continue;
             }
-            const QIcon icon = entryIcon(*found);
-            if (!icon.isNull()) {
-                return icon;
-            }
-            break;  // the application's icon is missing from the theme
+            return entryIcon(*found);  // null when the theme lacks the application's icon
         }
-    }
-    return executableIcon();
-}
-
-QIcon Workspace::executableIcon() const
-{
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    if (!themed.isNull()) {
-        return themed;
-    }
-    // Without an icon theme that has one (a bare X session, the offscreen platform), the style's
-    // own file icon, which Qt carries in its resources.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     }
     return {};
 }

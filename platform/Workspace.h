@@ -16,14 +16,15 @@ namespace tidewell {
 // opening an address in the user's browser or mail program.
 //
 // Icons: the icon of an executable is the one of the installed application whose desktop entry
-// starts it, else the icon theme's icon for an executable file. Which application starts which
-// executable is read once from the desktop entries, on a worker thread, when the workspace is
-// made; until that index has arrived every executable gets the executable-file icon, and
+// starts it. A bare executable that no application entry starts has none: the icon theme's
+// "executable file" image would only stand for a missing picture. Which application starts
+// which executable is read once from the desktop entries, on a worker thread, when the
+// workspace is made; until that index has arrived no executable has an icon, and
 // `iconsChanged` tells views to ask again once it has.
 //
 // Threads: a workspace lives on the GUI thread and is used there only (QIcon and QPixmap are
 // GUI-thread types). A QQuickImageProvider asks it from the GUI thread when it is of the Pixmap
-// type (`iconForPath(path).pixmap(size)`); an Image-type provider with asynchronous loading runs
+// type (`applicationIcon(path).pixmap(size)`); an Image-type provider with asynchronous loading runs
 // on a loader thread and must not call it. `readApplicationIcons` alone may run on any thread.
 class Workspace : public QObject {
     Q_OBJECT
@@ -42,12 +43,13 @@ public:
     // application object. Whoever hands it to QML keeps the ownership in C++.
     static Workspace* shared();
 
-    // The icon that stands for the file at `path`: an absolute path or, as process listings
-    // give it, a bare program name looked up on PATH. A null icon only for an empty path; for
-    // any other path an icon that draws, cached per path. GUI thread only.
-    QIcon iconForPath(const QString& path);
+    // The icon of the installed application that starts the file at `path` (an absolute path
+    // or, as process listings give it, a bare program name looked up on PATH), cached per
+    // path; a null icon when no application entry starts it, when its icon is missing from the
+    // theme, or before the entries have been read. GUI thread only.
+    QIcon applicationIcon(const QString& path);
 
-    // Whether the desktop entries have been read and `iconForPath` uses them.
+    // Whether the desktop entries have been read and `applicationIcon` uses them.
     bool isIconIndexReady() const;
 
     // Opens `url` through the process-wide UrlOpener. An empty, invalid or relative address
@@ -70,11 +72,10 @@ public:
                                                  const QStringList& searchPath);
 
 signals:
-    // The answers of `iconForPath` may have changed (the desktop entries have been read).
+    // The answers of `applicationIcon` may have changed (the desktop entries have been read).
     void iconsChanged();
 
 private:
-    QIcon executableIcon() const;
     QIcon lookUpIcon(const QString& path) const;
 
     QStringList searchPath_;

@@ -104,8 +104,9 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         {"protected names match exactly", port(7001, process(89, "controlcenter")), "controlcenter", "", false,
          false, {"PID 89", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::ProcessNameIcon,
          "controlcenter"},
-        {"system flag", port(631, withPath(process(90, "cupsd", true), "/usr/sbin/cupsd")), "cupsd", "", false,
-         true, {"PID 90", "dev"}, "", "", ProcessRowFacts::ApplicationIcon, ""},
+        // An executable that no installed application starts has no application icon.
+        {"system flag, a bare executable", port(631, withPath(process(90, "cupsd", true), "/usr/sbin/cupsd")),
+         "cupsd", "", false, true, {"PID 90", "dev"}, "", "", ProcessRowFacts::ProcessNameIcon, "cupsd"},
         {"keyword inside the name, in an application folder",
          port(3000, withPath(process(41, "nodemon"), "/opt/Tools.app/bin/nodemon")), "nodemon", "", false, false,
          {"PID 41", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::DeveloperProcessIcon, "nodemon"},

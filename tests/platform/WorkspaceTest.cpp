@@ -166,7 +166,7 @@ TEST_F(WorkspaceTest, MapsEachInstalledProgramToTheIconOfTheFirstEntryThatStarts
                              }));
 }
 
-TEST_F(WorkspaceTest, AnswersWithTheExecutableIconUntilTheEntriesHaveBeenReadOffTheGuiThread)
+TEST_F(WorkspaceTest, AnswersWithApplicationIconsOnlyOnceTheEntriesHaveBeenReadOffTheGuiThread)
 {
     const auto environment = this->environment();
     Workspace workspace;
@@ -174,7 +174,7 @@ TEST_F(WorkspaceTest, AnswersWithTheExecutableIconUntilTheEntriesHaveBeenReadOff
 
     // The index arrives through the event loop, which has not run yet.
     EXPECT_FALSE(workspace.isIconIndexReady());
-    EXPECT_EQ(describe(colourOf(workspace.iconForPath(qpath("bin/tool")))), "#0000ff");
+    EXPECT_EQ(describe(colourOf(workspace.applicationIcon(qpath("bin/tool")))), "no icon");
 
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_TRUE(workspace.isIconIndexReady());
@@ -188,26 +188,17 @@ TEST_F(WorkspaceTest, AnswersWithTheExecutableIconUntilTheEntriesHaveBeenReadOff
         {qpath("bin/tool"), "#00ff00"},  // asked again: the earlier answer is not kept
         {QStringLiteral("tool"), "#00ff00"},
         {qpath("bin/painted"), "#ffff00"},
-        {qpath("bin/plain"), "#0000ff"},
-        {qpath("bin/hidden-app"), "#0000ff"},  // its icon is not in the theme
-        {QStringLiteral("/nonexistent/program"), "#0000ff"},
-        {QStringLiteral("unknown-name"), "#0000ff"},
+        // An executable of no application, an application whose icon is not in the theme.
+        {qpath("bin/plain"), "no icon"},
+        {qpath("bin/hidden-app"), "no icon"},
+        {QStringLiteral("/nonexistent/program"), "no icon"},
+        {QStringLiteral("unknown-name"), "no icon"},
         {QString(), "no icon"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(describe(colourOf(workspace.iconForPath(c.path))), c.colour);
+        EXPECT_EQ(describe(colourOf(workspace.applicationIcon(c.path))), c.colour);
     }
-}
-
-TEST_F(WorkspaceTest, EveryPathGetsAnIconThatDrawsEvenWithoutAThemeIcon)
-{
-    const auto environment = this->environment();
-    QIcon::setThemeName(QStringLiteral("no-such-theme"));
-    Workspace workspace;
-    const QIcon icon = workspace.iconForPath(qpath("bin/plain"));
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull());
 }
 
 TEST(WorkspaceLinks, HandsValidAbsoluteAddressesToTheOpenerAndRefusesTheRest)
