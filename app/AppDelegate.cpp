@@ -245,7 +245,7 @@ void AppDelegate::showPopoverIfClosed()
 QQuickItem* AppDelegate::createMenuBarView(QQmlEngine& engine, AppState& state)
 {
     QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral("import Tidewell.Panel\nMenuBarView {}\n"), QUrl());
+    component.setData(QByteArrayLiteral("import Tidewell.MenuBar\nMenuBarView {}\n"), QUrl());
     // A component in error must not be asked to create anything (Qt 6.4 crashes on it).
     QObject* created = component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr;
     if (created != nullptr) {

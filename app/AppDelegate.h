@@ -31,7 +31,7 @@ class VersionManager;
 // signal, which the panel's quit button sends, or the desktop session ending) runs
 // applicationWillTerminate().
 //
-// The panel's root view is made by name from the QML module Tidewell.Panel, which this layer
+// The panel's root view is made by name from the QML module Tidewell.MenuBar, which this layer
 // does not link: the program links it and imports its plugin. Tests hand in a view of their own.
 //
 // GUI thread only.
@@ -80,7 +80,7 @@ public:
     // Closing a window never ends the application.
     static constexpr bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
 
-    // The root view of the installed panel: MenuBarView of Tidewell.Panel.
+    // The root view of the installed panel: MenuBarView of Tidewell.MenuBar.
     static QQuickItem* createMenuBarView(QQmlEngine& engine, AppState& state);
 
     // Each absent until setupStatusBar() has run.

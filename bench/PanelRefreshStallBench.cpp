@@ -31,15 +31,17 @@
 #include "NullAnalyticsClient.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/LoginItem.h"
 #include "platform/Popover.h"
 #include "platform/UserDefaults.h"
 #include "services/Port.h"
 
+Q_IMPORT_QML_PLUGIN(Tidewell_BasePlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tidewell_MenuBarPlugin)
 
 namespace {
 

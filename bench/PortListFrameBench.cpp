@@ -36,12 +36,13 @@
 
 #include "NullAnalyticsClient.h"
 #include "app/AppState.h"
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "services/Port.h"
 
+Q_IMPORT_QML_PLUGIN(Tidewell_BasePlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
 
 namespace {

@@ -34,7 +34,7 @@
 #include <optional>
 #include <vector>
 
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Tidewell.Base
 import Tidewell.Panel
 
 // The one look of the panel's badges: content in white on a coloured rounded rectangle 18

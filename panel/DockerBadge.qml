@@ -1,4 +1,5 @@
 import QtQuick
+import Tidewell.Base
 import Tidewell.Panel
 
 // The blue "Docker" label of a port whose process runs in a container; it looks the same for

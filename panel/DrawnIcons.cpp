@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-#include "panel/AdaptiveColor.h"
+#include "base/AdaptiveColor.h"
 #include "platform/Symbols.h"
 
 namespace tidewell {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidewell.Base
 import Tidewell.Panel
 
 // Fills the content area when no port is left to list: why, and a button that scans again.

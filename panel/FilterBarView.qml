@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidewell.Base
 import Tidewell.Panel
 
 // The three filter toggles and the number of listed ports. The panel adds the padding and

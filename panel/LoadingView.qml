@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidewell.Base
 import Tidewell.Panel
 
 // Fills the content area while a full scan runs. Each appearance on screen is a page view.

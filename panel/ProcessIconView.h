@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "panel/AdaptiveColor.h"
+#include "base/AdaptiveColor.h"
 #include "panel/DrawnIcons.h"
 
 class QPainter;

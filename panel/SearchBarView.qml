@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidewell.Base
 import Tidewell.Panel
 
 // The search field. Its text is the state's search text, written on every edit so that the

@@ -1,4 +1,5 @@
 import QtQuick
+import Tidewell.Base
 import Tidewell.Panel
 
 // The orange "System" label of a port whose process must not be ended.

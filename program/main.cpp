@@ -8,12 +8,14 @@
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 #include "platform/SingleInstance.h"
 
 // The panel's views and the settings sheet are compiled into the program as static QML modules.
+Q_IMPORT_QML_PLUGIN(Tidewell_BasePlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tidewell_MenuBarPlugin)
 
 namespace {
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The "About" page of the settings sheet: the application's symbol, name, version and

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The "Advanced" page of the settings sheet: two options of later releases, shown switched off

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The "Display" page of the settings sheet: the two list flags of AppState as toggles, and the

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The "General" page of the settings sheet: launching at login, the taskbar presence and the

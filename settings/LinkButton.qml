@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // A button drawn as a link: its text in the accent colour, underlined under the pointer.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // An indeterminate progress indicator: eight ticks around a circle, fading behind the leading

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // A segmented control: one segment per entry of `segments` ({ title, value }), side by side in

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The frame of a settings page: its heading in the headline style and, 16 pixels below, the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // A labelled checkbox, the desktop's usual toggle. It shows `checked` and never sets it itself:

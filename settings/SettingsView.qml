@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The settings sheet: a modal 500 by 400 sheet over the panel, inside the panel's window, with

@@ -1,5 +1,5 @@
 import QtQuick
-import Tidewell.Panel
+import Tidewell.Base
 import Tidewell.Settings
 
 // The header or footer band of the sheet: the control background, its outer corners rounded

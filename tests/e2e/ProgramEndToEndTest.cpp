@@ -92,8 +92,8 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(QStringLiteral(TIDEWELL_TEST_SOURCE_DIR "/../panel/MenuBarView.qml"))) {
-            GTEST_SKIP() << "panel/MenuBarView.qml is not in the sources yet: the program has no panel to open";
+        if (!QFileInfo::exists(QStringLiteral(TIDEWELL_TEST_SOURCE_DIR "/../menubar/MenuBarView.qml"))) {
+            GTEST_SKIP() << "menubar/MenuBarView.qml is not in the sources yet: the program has no panel to open";
         }
         for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {

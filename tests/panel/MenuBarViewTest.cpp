@@ -71,7 +71,7 @@ protected:
         harness_.scanner().returns(ports);
         harness_.appState().scanPorts();
         EXPECT_TRUE(QuickHarness::waitFor([&] { return harness_.appState().filteredPortCount() == int(ports.size()); }));
-        return harness_.load(QStringLiteral("MenuBarView"));
+        return harness_.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
     }
 
     void requestKill(const Port& port)
@@ -153,7 +153,7 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
         harness.scanner().returns({target});
         harness.appState().scanPorts();
         ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 1; }));
-        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
         auto* killer = qobject_cast<KillController*>(harness.findObject(QStringLiteral("killController")));
         ASSERT_NE(killer, nullptr);
@@ -357,7 +357,7 @@ TEST(MenuBarViewPictures, PanelListEmptyStateAlertAndSettingsInLightAndDark)
         harness.scanner().returns(ports);
         harness.appState().scanPorts();
         ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 10; }));
-        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
         panel->setProperty("selectedPortId", QStringLiteral("8000-127.0.0.1"));
         QTest::qWait(400);  // let the rows' entry transitions finish before the picture

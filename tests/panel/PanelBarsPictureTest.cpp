@@ -2,7 +2,7 @@
 
 #include <QQuickItem>
 
-#include "panel/Theme.h"
+#include "base/Theme.h"
 #include "support/QuickHarness.h"
 
 using namespace tidewell;
@@ -20,7 +20,7 @@ TEST(PanelBars, PicturesInLightAndDark)
         ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 3; }));
         harness.appState().setLastScanDate(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 33)));
         // The whole panel: its bars with their paddings, backgrounds and dividers.
-        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(harness.save("panel-bars" + appearance));
 

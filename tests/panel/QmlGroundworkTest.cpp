@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QQuickItem>
 
-#include "panel/Theme.h"
+#include "base/Theme.h"
 #include "support/QuickHarness.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QPalette>
 
-#include "panel/AdaptiveColor.h"
-#include "panel/Theme.h"
+#include "base/AdaptiveColor.h"
+#include "base/Theme.h"
 
 using namespace tidewell;
 

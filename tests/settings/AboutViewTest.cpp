@@ -1,6 +1,6 @@
 #include <QColor>
 
-#include "panel/Theme.h"
+#include "base/Theme.h"
 #include "platform/Bundle.h"
 #include "settings/BuildSettings.h"
 #include "support/HttpResponder.h"

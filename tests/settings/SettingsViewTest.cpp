@@ -236,7 +236,7 @@ TEST(SettingsSheetInThePanel, ComesBackAfterEveryWayOfClosingFiveTimesOver)
     };
     QuickHarness harness;
     harness.scanner().returns({port(3000, process(41, "node"))});
-    QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+    QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
     ASSERT_NE(panel, nullptr);
     for (int round = 1; round <= 5; ++round) {
         for (const auto& route : routes) {

@@ -10,12 +10,14 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 
-// The panel's and the settings' QML modules are linked in statically; this makes their types
+// Our QML modules are linked in statically; this makes their types
 // known to every engine.
+Q_IMPORT_QML_PLUGIN(Tidewell_BasePlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tidewell_MenuBarPlugin)
 
 namespace tidewell::test {
 

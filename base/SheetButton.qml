@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tidewell.Panel
-import Tidewell.Settings
+import Tidewell.Base
 
 // A push button of the sheet's footer: bordered, or filled when it is the default button (the
 // one Return presses), with the accent colour or, for a destructive action, red; a destructive

@@ -11,7 +11,7 @@
 namespace tidewell {
 
 // The panel's design constants: fonts, colours, spacings, sizes and one animation, for C++ and,
-// as the singleton `Theme` of Tidewell.Panel, for QML. Sizes are in device-independent pixels
+// as the singleton `Theme` of Tidewell.Base, for QML. Sizes are in device-independent pixels
 // and font sizes are pixel sizes. Fonts and metrics never change; a colour is resolved for a
 // palette (the application's unless one is given), and QML's colours change, all together,
 // when the application's palette does (light and dark appearance).

@@ -8,7 +8,7 @@
 
 namespace tidewell {
 
-// AnalyticsManager's operations for QML, as the singleton `AnalyticsManager` of Tidewell.Panel:
+// AnalyticsManager's operations for QML, as the singleton `AnalyticsManager` of Tidewell.Base:
 //
 //     AnalyticsManager.logClick("refresh", "menu_bar_view")
 //     AnalyticsManager.logClick("toggle_favorites", "menu_bar_view", { "enabled": checked })

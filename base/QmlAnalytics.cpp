@@ -1,4 +1,4 @@
-#include "panel/QmlAnalytics.h"
+#include "base/QmlAnalytics.h"
 
 #include <QJSValue>
 

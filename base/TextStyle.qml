@@ -1,9 +1,8 @@
 pragma Singleton
 import QtQuick
-import Tidewell.Panel
-import Tidewell.Settings
+import Tidewell.Base
 
-// The text styles of the settings sheet, in the desktop's sans-serif face at the sizes the
+// The text styles of the settings sheet and its buttons, in the desktop's sans-serif face at the sizes the
 // panel's Theme uses (caption 10, headline 13 bold), with the remaining styles on the same scale.
 QtObject {
     readonly property string family: Theme.detailFont.family

@@ -1,4 +1,4 @@
-#include "panel/SymbolItem.h"
+#include "base/SymbolItem.h"
 
 #include <QPainter>
 

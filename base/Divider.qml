@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Tidewell.Panel
+import Tidewell.Base
 
 // A hairline across the width of its parent, or of its place in a layout.
 Rectangle {

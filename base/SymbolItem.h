@@ -7,7 +7,7 @@
 
 namespace tidewell {
 
-// A named symbol drawn in one colour, as the QML type `Symbol` of Tidewell.Panel:
+// A named symbol drawn in one colour, as the QML type `Symbol` of Tidewell.Base:
 //
 //     Symbol { name: "star.fill"; size: 14; color: Theme.favoriteColor }
 //

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidewell.Base
 import Tidewell.Panel
 import Tidewell.Settings
 

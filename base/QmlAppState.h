@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/AppState.h"
 
 namespace tidewell {
 
-// Makes AppState a QML type of Tidewell.Panel, so that views can declare
+// Makes AppState a QML type of Tidewell.Base, so that views can declare
 // `required property AppState appState`. Views never create one: the program (or a test)
 // hands its one state to the root view.
 struct QmlAppState {

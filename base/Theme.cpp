@@ -1,10 +1,10 @@
-#include "panel/Theme.h"
+#include "base/Theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointF>
 
-#include "panel/AdaptiveColor.h"
+#include "base/AdaptiveColor.h"
 
 namespace tidewell {
 

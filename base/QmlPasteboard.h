@@ -8,7 +8,7 @@
 
 namespace tidewell {
 
-// The system clipboard for QML, as the singleton `Pasteboard` of Tidewell.Panel:
+// The system clipboard for QML, as the singleton `Pasteboard` of Tidewell.Base:
 //
 //     Pasteboard.setString("8080")   // clears the clipboard, then puts the plain text on it
 class QmlPasteboard : public QObject {

@@ -1,4 +1,4 @@
-#include "panel/AdaptiveColor.h"
+#include "base/AdaptiveColor.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "panel/QuickSetup.h"
+#include "base/QuickSetup.h"
 
 #include <QQuickStyle>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "panel/QmlPasteboard.h"
+#include "base/QmlPasteboard.h"
 
 namespace tidewell {
 
