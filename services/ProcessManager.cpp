@@ -164,7 +164,9 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
     if (stopped) {
         std::string listed;
         try {
-            listed = SystemCommand::executeInLoginShell("docker ps -q --filter id=" + word);
+            // A read-only query: a daemon that hangs gets the scan's short limit, not a stop's.
+            listed = SystemCommand::executeInLoginShell("docker ps -q --filter id=" + word,
+                                                        PortScanner::dockerQueryTimeLimit);
         } catch (const SystemCommand::CommandError&) {
             return;  // the stop itself succeeded
         }
