@@ -329,6 +329,7 @@ Item {
         }
 
         RowLayout {
+            id: actions
             objectName: "actions"
             spacing: Theme.spacing8
             opacity: row.isHovered ? 1.0 : 0.3
@@ -342,10 +343,13 @@ Item {
                 implicitWidth: 20
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
-                ToolTip.text: "Toggle favorite"
-                ToolTip.visible: hovered
-                ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
                 onClicked: row.toggleFavorite()
+
+                PanelToolTip {
+                    text: "Toggle favorite"
+                    clearOf: actions
+                    visible: favoriteButton.hovered
+                }
 
                 contentItem: Item {
                     Symbol {
@@ -365,10 +369,13 @@ Item {
                 implicitWidth: 24
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
-                ToolTip.text: facts.hasContainer ? "Stop container" : "Kill process"
-                ToolTip.visible: hovered
-                ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
                 onClicked: row.requestKill()
+
+                PanelToolTip {
+                    text: facts.hasContainer ? "Stop container" : "Kill process"
+                    clearOf: actions
+                    visible: stopButton.hovered
+                }
 
                 contentItem: Item {
                     Rectangle {

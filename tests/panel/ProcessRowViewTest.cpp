@@ -38,10 +38,11 @@ QVariant portValue(const Port& p)
     return QVariant::fromValue(p);
 }
 
-// The attached tool-tip text of a control, as QML reads it.
+// The text of a control's tool-tip.
 QString toolTipOf(QQuickItem* item)
 {
-    return QQmlProperty(item, QStringLiteral("ToolTip.text"), qmlContext(item)).read().toString();
+    QObject* tip = item->findChild<QObject*>(QStringLiteral("toolTip"));
+    return tip != nullptr ? tip->property("text").toString() : QStringLiteral("<none>");
 }
 
 bool shown(const QuickHarness& harness, const char* objectName)
@@ -377,5 +378,41 @@ TEST(ProcessRowView, EveryPortNumberFitsItsColumnCentredOnOneLine)
             middleLine = textCentre.y();
         }
         EXPECT_EQ(textCentre.y(), *middleLine);
+    }
+}
+
+// A row's tool-tips are drawn in the panel's colours and open beside the row's buttons, over
+// none of them.
+TEST(ProcessRowView, ToolTipsTakeThePanelsColoursAndCoverNoButton)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QuickHarness harness(QSize(520, 70));
+        harness.setDark(dark);
+        ASSERT_NE(harness.load("ProcessRowView", {{"port", portValue(port(3000, process(41, "node")))}}), nullptr);
+        for (const char* button : {"favoriteButton", "stopButton"}) {
+            SCOPED_TRACE(button);
+            QQuickItem* control = harness.find(QString::fromLatin1(button));
+            QObject* tip = control->findChild<QObject*>(QStringLiteral("toolTip"));
+            ASSERT_NE(tip, nullptr);
+            harness.hover(control);
+            ASSERT_TRUE(QuickHarness::waitFor([&] { return tip->property("opened").toBool(); }));
+            auto* background = tip->property("background").value<QQuickItem*>();
+            const QRectF area = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+            for (const char* other : {"favoriteButton", "stopButton"}) {
+                QQuickItem* item = harness.find(QString::fromLatin1(other));
+                EXPECT_FALSE(area.intersects(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
+                    << other;
+            }
+            EXPECT_GE(area.left(), 0);
+            const QImage picture = harness.grab();
+            EXPECT_EQ(picture.pixelColor(QPointF(area.left() + 3, area.center().y()).toPoint()),
+                      background->property("color").value<QColor>());
+            EXPECT_EQ(background->property("color").value<QColor>(),
+                      harness.find("hoverBackground")->property("color").value<QColor>());
+            QuickHarness::save(picture, QStringLiteral("row-tooltip-%1-%2").arg(button, dark ? "dark" : "light"));
+            harness.hoverAway();
+            ASSERT_TRUE(QuickHarness::waitFor([&] { return !tip->property("visible").toBool(); }));
+        }
     }
 }
