@@ -289,14 +289,27 @@ Item {
             }
 
             Text {
+                id: killMessage
                 objectName: "killConfirmationMessage"
                 Layout.fillWidth: true
                 text: killer.confirmationMessage(root.portToKill)
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.primaryTextColor
-                wrapMode: Text.Wrap
+                // Lines break between words (and after hyphens); a word is broken only when it
+                // alone is wider than the line, which Text.Wrap would also do to any word that
+                // merely does not fit the rest of a line.
+                wrapMode: {
+                    const words = text.replace(/-/g, "- ").split(/\s+/);
+                    const widest = Math.max(0, ...words.map(word => messageMetrics.advanceWidth(word)));
+                    return widest > width ? Text.Wrap : Text.WordWrap;
+                }
                 visible: text.length > 0
+
+                FontMetrics {
+                    id: messageMetrics
+                    font: killMessage.font
+                }
             }
 
             RowLayout {

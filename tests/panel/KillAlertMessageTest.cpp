@@ -1,0 +1,49 @@
+// The kill alert's message wraps between words; a word is broken only when it alone is wider
+// than the line.
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+#include <QTextOption>
+
+#include "support/QuickHarness.h"
+
+using namespace tidewell;
+using namespace tidewell::test;
+
+namespace {
+
+}  // namespace
+
+TEST(KillAlertMessage, WrapsBetweenWordsAndBreaksOnlyAWordWiderThanTheLine)
+{
+    const struct {
+        const char* name;
+        std::string processName;
+        bool mayBreakAWord;
+    } cases[] = {
+        {"long hyphenated name", "my-extraordinarily-long-service", false},
+        {"words", "node server for the storefront preview", false},
+        {"one word wider than the line", std::string(90, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickHarness harness;
+        harness.appState().setShowConfirmationDialogs(true);
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        ASSERT_NE(panel, nullptr);
+        QMetaObject::invokeMethod(panel, "requestKill",
+                                  Q_ARG(QVariant, QVariant::fromValue(port(3000, process(4242, c.processName)))));
+        QObject* alert = harness.findObject(QStringLiteral("killConfirmation"));
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return alert->property("opened").toBool(); }));
+        QQuickItem* message = harness.find(QStringLiteral("killConfirmationMessage"));
+        EXPECT_LE(message->property("contentWidth").toReal(), message->width());
+
+        harness.save(QStringLiteral("kill-alert-") + QString::fromLatin1(c.name).replace(' ', '-'));
+        EXPECT_GE(message->property("lineCount").toInt(), 2);
+        // Text.WordWrap breaks lines only where a line may break; Text.Wrap also inside words.
+        EXPECT_EQ(message->property("wrapMode").toInt(), c.mayBreakAWord ? int(QTextOption::WrapAtWordBoundaryOrAnywhere)
+                                                                          : int(QTextOption::WordWrap));
+    }
+}
