@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidewell.Base
 import Tidewell.Panel
 
 // A tool-tip in the panel's own colours, for a control of a port row. It shows after the

@@ -31,7 +31,7 @@ TEST(KillAlertMessage, WrapsBetweenWordsAndBreaksOnlyAWordWiderThanTheLine)
         SCOPED_TRACE(c.name);
         QuickHarness harness;
         harness.appState().setShowConfirmationDialogs(true);
-        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"));
+        QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
         QMetaObject::invokeMethod(panel, "requestKill",
                                   Q_ARG(QVariant, QVariant::fromValue(port(3000, process(4242, c.processName)))));
