@@ -437,6 +437,54 @@ constexpr QPoint firstStopButton{496, 181};
 // The count of listed ports at the right end of the filter bar.
 constexpr QRect portCount{420, 98, 96, 28};
 
+// Typing a search at a person's pace and faster than the list's transitions, then erasing
+// it, leaves the list exactly as it was. The scan lists five fixed listeners (a stand-in `lsof`
+// naming this test's own process), so that nothing else on the machine changes the list.
+TEST_F(ProgramEndToEnd, ASearchTypedAndErasedLeavesTheListAsItWas)
+{
+    const QString bin = homeFile(QStringLiteral("fake-bin"));
+    const std::string pid = std::to_string(QCoreApplication::applicationPid());
+    std::string listing = "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n";
+    for (const char* line : {"node 3000", "vite 5173", "gunicorn 8000", "java 8080", "postgres 5432"}) {
+        const QStringList parts = QString::fromLatin1(line).split(u' ');
+        listing += parts[0].toStdString() + " " + pid + " dev 22u IPv4 0x1 0t0 TCP 127.0.0.1:" +
+                   parts[1].toStdString() + " (LISTEN)\n";
+    }
+    test::writeFile((bin + QStringLiteral("/listing.txt")).toStdString(), listing);
+    test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(), "#!/bin/sh\nexec cat '" +
+                                                                         (bin + "/listing.txt").toStdString() + "'\n");
+    startProgram(bin);
+    std::optional<QRect> icon;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
+    clickAt(icon->center());
+    std::optional<QRect> panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+        << "the panel did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("port_scan_completed") >= 1; }, kTimeoutMs));
+
+    // The list: below the filter bar, above the footer.
+    const QRect list(0, 122, 520, 406);
+    const QImage before = settledScreenshot().copy(list.translated(panel->topLeft()));
+    EXPECT_TRUE(before.save(screenshotPath(QStringLiteral("program-search-before"))));
+    clickAt(inPanel(*panel, searchField.x(), searchField.y()));
+    for (const char* delay : {"60", "15"}) {
+        xdotool({"type", "--delay", delay, "java"});
+        xdotool({"key", "--delay", delay, "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    }
+    xdotool({"type", "--delay", "60", "postgres"});
+    QImage during = settledScreenshot().copy(list.translated(panel->topLeft()));
+    EXPECT_TRUE(during.save(screenshotPath(QStringLiteral("program-search-typed"))));
+    EXPECT_NE(during, before);
+    xdotool({"key", "--delay", "15", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+             "BackSpace", "BackSpace"});
+    // Out of the list, so that no row is hovered.
+    xdotool({"mousemove", QString::number(panel->left() + 260), QString::number(panel->top() + 20)});
+    QImage after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (after = settledScreenshot().copy(list.translated(panel->topLeft()))) == before; }, kTimeoutMs));
+    EXPECT_TRUE(after.save(screenshotPath(QStringLiteral("program-search-cleared"))));
+}
+
 struct Desktop {
     const char* name;
     bool windowManager;  // openbox runs
