@@ -1,4 +1,5 @@
 import QtQuick
+import Tidewell.Base
 import Tidewell.Panel
 
 // The heading of one group of the port list: the role's symbol, its name in capitals, and the

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidewell.Base
 import Tidewell.Panel
 
 // The scrolling list of the ports that the state lists (`appState.filteredPorts`): a flat list
