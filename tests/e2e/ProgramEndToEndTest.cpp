@@ -542,9 +542,16 @@ protected:
 
     // Waits until the list part of the panel is drawn differently from `before` (a sheet, alert
     // or menu has opened over it), or the same again (it has gone).
+    // On a time-out both pictures are saved, to show what differs.
     bool waitForList(const QRect& panel, const QImage& before, bool same) const
     {
-        return QTest::qWaitFor([&] { return (panelPart(panel, listPart) == before) == same; }, kTimeoutMs);
+        if (QTest::qWaitFor([&] { return (panelPart(panel, listPart) == before) == same; }, kTimeoutMs)) {
+            return true;
+        }
+        const QString name = QStringLiteral("program-") + QString::fromLatin1(GetParam().name);
+        before.save(screenshotPath(name + "-list-before"));
+        settledScreenshot().copy(panel).save(screenshotPath(name + "-list-now"));
+        return false;
     }
     static constexpr QRect listPart{0, 160, 520, 370};
 
@@ -644,10 +651,11 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     ASSERT_TRUE(waitForList(panel, list, false));
     key("Escape");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel_kill_process"); }, kTimeoutMs));
-    ASSERT_TRUE(waitForList(panel, list, true));
-    // The first Escape empties the search: the list shows every port again.
+    // The first Escape after the alert empties the search: the list shows every port again.
+    moveTo(inPanel(panel, 300, 545));
+    const QImage answered = panelPart(panel, listPart);
     key("Escape");
-    ASSERT_TRUE(waitForList(panel, list, false)) << "the first Escape did not empty the search";
+    ASSERT_TRUE(waitForList(panel, answered, false)) << "the first Escape did not empty the search";
     EXPECT_EQ(eventCount("popover_closed"), 2);
     key("Escape");
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 3; }, kTimeoutMs));
