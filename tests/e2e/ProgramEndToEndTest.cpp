@@ -203,6 +203,17 @@ protected:
         return found;
     }
 
+    // Waits until the last "search" event is a query of `length` characters with one result.
+    bool awaitSearchWithOneResult(qsizetype length) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto found = searches();
+                return !found.empty() && found.back() == std::make_pair(int(length), 1);
+            },
+            kTimeoutMs);
+    }
+
     void key(const QString& name) const { xdotool({"key", name}); }
     void moveTo(QPoint point) const { xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}); }
     void type(const QString& text) const { xdotool({"type", "--delay", "60", text}); }
@@ -578,12 +589,7 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     clickAt(inPanel(panel, searchField.x(), searchField.y()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
     type(firstPortText);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto found = searches();
-            return !found.empty() && found.back() == std::make_pair(int(firstPortText.size()), 1);
-        },
-        kTimeoutMs))
+    ASSERT_TRUE(awaitSearchWithOneResult(firstPortText.size()))
         << "the typed search did not reach the panel";
     const QImage onePort = panelPart(panel, portCount);
     EXPECT_NE(onePort, allPorts) << "the count follows the search";
@@ -594,12 +600,7 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     key("Escape");
     QTest::qWait(0);
     type(secondPortText);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto found = searches();
-            return !found.empty() && found.back() == std::make_pair(int(secondPortText.size()), 1);
-        },
-        kTimeoutMs))
+    ASSERT_TRUE(awaitSearchWithOneResult(secondPortText.size()))
         << "Escape did not empty the search, or the keys went elsewhere";
     EXPECT_EQ(panelPart(panel, portCount), onePort);
     EXPECT_EQ(eventCount("popover_closed"), 0);
