@@ -1,27 +1,12 @@
 #include "services/ProcessStat.h"
 
-#include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "services/Text.h"
 
 namespace tidewell {
-
-namespace {
-
-// The unsigned decimal number that `text` holds whole.
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 std::optional<ProcessStat> ProcessStat::read(std::int32_t pid)
 {
@@ -50,43 +35,23 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view line)
     if (nameEnd == std::string_view::npos) {
         return std::nullopt;
     }
-    // Fields after the name, counted from 3 as proc(5) numbers them: 3 state, 5 process group,
+    // Fields after the name, numbered from 3 as proc(5) numbers them: 3 state, 5 process group,
     // 22 start time.
-    ProcessStat stat;
-    int field = 2;
-    std::size_t at = nameEnd + 1;
-    while (at < line.size() && field < 22) {
-        while (at < line.size() && line[at] == ' ') {
-            ++at;
-        }
-        const std::size_t end = std::min(line.find(' ', at), line.size());
-        const std::string_view value = line.substr(at, end - at);
-        at = end;
-        if (value.empty()) {
-            break;
-        }
-        ++field;
-        if (field == 3) {
-            if (value.size() != 1) {
-                return std::nullopt;
-            }
-            stat.state = value.front();
-        } else if (field == 5) {
-            const auto group = parseNumber<std::int32_t>(value);
-            if (!group) {
-                return std::nullopt;
-            }
-            stat.processGroup = *group;
-        } else if (field == 22) {
-            const auto start = parseNumber<std::uint64_t>(value);
-            if (!start) {
-                return std::nullopt;
-            }
-            stat.startTime = *start;
-            return stat;
-        }
+    const std::vector<std::string> fields = text::splitDroppingEmpty(line.substr(nameEnd + 1), ' ');
+    const auto field = [&fields](std::size_t number) -> const std::string& { return fields[number - 3]; };
+    if (fields.size() < 22 - 2 || field(3).size() != 1) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::optional<std::int32_t> group = text::parseInt32(field(5));
+    const std::optional<std::int64_t> start = text::parseInt64(field(22));
+    if (!group || !start || *start < 0) {
+        return std::nullopt;
+    }
+    ProcessStat stat;
+    stat.state = field(3).front();
+    stat.processGroup = *group;
+    stat.startTime = static_cast<std::uint64_t>(*start);
+    return stat;
 }
 
 }  // namespace tidewell
