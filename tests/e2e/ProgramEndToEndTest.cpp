@@ -154,9 +154,9 @@ protected:
     }
 
     // Starts the program and waits for its tray icon.
-    QRect startProgramWithIcon()
+    QRect startProgramWithIcon(const QString& fakeTools = {})
     {
-        startProgram();
+        startProgram(fakeTools);
         EXPECT_TRUE(QTest::qWaitFor([this] { return programOutput().contains("Tidewell: Popover setup complete"); },
                                     kTimeoutMs))
             << programOutput().toStdString() << programErrors().toStdString();
@@ -412,10 +412,10 @@ TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
     const QString groupFile = homeFile(QStringLiteral("lsof-group"));
     test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(),
                           "#!/bin/sh\nps -o pgid= -p $$ > '" + groupFile.toStdString() + "'\nexec sleep 1000\n");
-    startProgram(bin);
-    std::optional<QRect> icon;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
-    clickAt(icon->center());
+    const QRect icon = startProgramWithIcon(bin);
+    ASSERT_TRUE(icon.isValid());
+    // The panel opens, but its scan never ends.
+    clickAt(icon.center());
     std::optional<QRect> panel;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
         << "the panel did not open";
@@ -464,35 +464,31 @@ TEST_F(ProgramEndToEnd, ASearchTypedAndErasedLeavesTheListAsItWas)
     test::writeFile((bin + QStringLiteral("/listing.txt")).toStdString(), listing);
     test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(), "#!/bin/sh\nexec cat '" +
                                                                          (bin + "/listing.txt").toStdString() + "'\n");
-    startProgram(bin);
-    std::optional<QRect> icon;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
-    clickAt(icon->center());
-    std::optional<QRect> panel;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
-        << "the panel did not open";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("port_scan_completed") >= 1; }, kTimeoutMs));
+    const QRect icon = startProgramWithIcon(bin);
+    ASSERT_TRUE(icon.isValid());
+    const QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
 
     // The list: below the filter bar, above the footer.
     const QRect list(0, 122, 520, 406);
-    const QImage before = settledScreenshot().copy(list.translated(panel->topLeft()));
+    const QImage before = settledScreenshot().copy(list.translated(panel.topLeft()));
     EXPECT_TRUE(before.save(screenshotPath(QStringLiteral("program-search-before"))));
-    clickAt(inPanel(*panel, searchField.x(), searchField.y()));
+    clickAt(inPanel(panel, searchField.x(), searchField.y()));
     for (const char* delay : {"60", "15"}) {
         xdotool({"type", "--delay", delay, "java"});
         xdotool({"key", "--delay", delay, "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     }
     xdotool({"type", "--delay", "60", "postgres"});
-    QImage during = settledScreenshot().copy(list.translated(panel->topLeft()));
+    QImage during = settledScreenshot().copy(list.translated(panel.topLeft()));
     EXPECT_TRUE(during.save(screenshotPath(QStringLiteral("program-search-typed"))));
     EXPECT_NE(during, before);
     xdotool({"key", "--delay", "15", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
              "BackSpace", "BackSpace"});
     // Out of the list, so that no row is hovered.
-    xdotool({"mousemove", QString::number(panel->left() + 260), QString::number(panel->top() + 20)});
+    xdotool({"mousemove", QString::number(panel.left() + 260), QString::number(panel.top() + 20)});
     QImage after;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return (after = settledScreenshot().copy(list.translated(panel->topLeft()))) == before; }, kTimeoutMs));
+        [&] { return (after = settledScreenshot().copy(list.translated(panel.topLeft()))) == before; }, kTimeoutMs));
     EXPECT_TRUE(after.save(screenshotPath(QStringLiteral("program-search-cleared"))));
 }
 
