@@ -11,7 +11,7 @@ Column {
     id: about
 
     // The update checker the page shows; the shared one unless a test hands in another.
-    property VersionManager versionManager: SharedVersionManager.instance
+    property VersionManager versionManager: VersionManager
     // The release's addresses (settings of the build).
     property string websiteURL: BuildSettings.websiteURL
     property string supportEmail: BuildSettings.supportEmail

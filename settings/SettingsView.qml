@@ -25,7 +25,7 @@ Popup {
 
     required property AppState appState
     // The About page's update checker: the shared one unless a test hands in another.
-    property VersionManager versionManager: SharedVersionManager.instance
+    property VersionManager versionManager: VersionManager
     // The identifier of the shown tab.
     property string selectedTab: "general"
 

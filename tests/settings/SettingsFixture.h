@@ -68,7 +68,7 @@ protected:
             Item {
                 id: host
                 required property AppState appState
-                property VersionManager updates: SharedVersionManager.instance
+                property VersionManager updates: VersionManager
                 property int dismissals: 0
                 SettingsView {
                     appState: host.appState
