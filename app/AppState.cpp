@@ -305,6 +305,63 @@ void AppState::refresh()
         });
 }
 
+void AppState::killPort(const QString& portId, int pid)
+{
+    const std::string id = portId.toStdString();
+    const auto listed = std::find_if(ports_.begin(), ports_.end(), [&](const Port& port) { return port.id() == id; });
+    const bool listedWithProcess = listed != ports_.end() && listed->processInfo;
+    // The panel showed no process, and none is listed: nothing to end.
+    if (!listedWithProcess && pid == 0) {
+        return;
+    }
+    // What the request names is no longer what the list holds: nothing is signalled.
+    if (!listedWithProcess || listed->processInfo->pid != pid) {
+        const std::string number = id.substr(0, id.find('-'));
+        killEnded(std::make_exception_ptr(
+            ProcessManager::ProcessError::processChanged("the process on port " + number + " has changed")));
+        return;
+    }
+    const ProcessInfo& process = *listed->processInfo;
+    std::optional<ProcessManager::SeenProcess> seen;
+    if (process.startTime) {
+        seen = ProcessManager::SeenProcess{listed->number, *process.startTime};
+    }
+    // At once, never queued behind scans that wait on a hung command.
+    Background::runAtOnce(
+        this, [pid = process.pid, container = process.dockerInfo, seen] {
+            ProcessManager::killProcess(pid, container, seen);
+        },
+        [this] { killEnded(nullptr); }, [this](const std::exception_ptr& error) { killEnded(error); });
+}
+
+void AppState::killEnded(const std::exception_ptr& error)
+{
+    if (!error) {
+        scanPorts();
+        emit killFinished(true);
+        return;
+    }
+    std::string text;
+    bool listIsStale = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProcessManager::ProcessError& failure) {
+        text = failure.what();
+        listIsStale = failure.errorCase() == ProcessManager::ProcessError::Case::processChanged;
+    } catch (const std::exception& failure) {
+        // Both error types of the services give their text form as what().
+        text = failure.what();
+    } catch (...) {
+        text = "unknown error";
+    }
+    DebugLog::print("Failed to kill process: " + text);
+    // The row showed a process that is gone: the list is read again.
+    if (listIsStale) {
+        scanPorts();
+    }
+    emit killFinished(false);
+}
+
 void AppState::storeScanResult(std::vector<Port> ports)
 {
     setPorts(std::move(ports));

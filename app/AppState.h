@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -171,6 +172,18 @@ public:
     // a failure only sets errorMessage.
     Q_INVOKABLE void refresh();
 
+    // Ends the process of the listed port `portId` ("<number>-<address>"), or stops its
+    // container, as the record this state holds gives them, provided that record still names
+    // process `pid` (the one the panel showed). Returns at once; the kill starts at once on a
+    // thread of its own, whatever scans are running. A process that is no longer the one the
+    // record saw (same PID, another start time) is not signalled. A success is followed by a
+    // full scan; a failure prints one line "Failed to kill process: <text form>" and changes
+    // nothing else, except that a process that changed (or a port no longer listed with that
+    // process) is followed by a full scan as well. A request for no process (`pid` 0) on a port
+    // listed without one, or no longer listed, is left alone. Several kills may run at once;
+    // each that starts ends with killFinished().
+    Q_INVOKABLE void killPort(const QString& portId, int pid);
+
     // Recomputes filteredPorts from ports: search, system processes, favourites, order.
     Q_INVOKABLE void applyFilters();
 
@@ -203,11 +216,16 @@ signals:
     void errorMessageChanged();
     void isPopoverOpenChanged();
 
+    // After each kill that killPort() started, once its outcome has been handled.
+    void killFinished(bool succeeded);
+
     void animatedChangeBegan(int durationMs, const QEasingCurve& easing);
     void animatedChangeEnded();
 
 private:
     void setFilteredPorts(std::vector<Port> ports);
+    // The outcome of a kill: none on success, else the error it failed with.
+    void killEnded(const std::exception_ptr& error);
     void storeScanResult(std::vector<Port> ports);
     // Numbers a scan that starts now.
     std::uint64_t beginScan(bool full);

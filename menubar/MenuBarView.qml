@@ -17,7 +17,7 @@ Item {
     property bool showSettings: false
     property string selectedPortId: ""
     property bool showKillConfirmation: false
-    // The port whose kill waits for confirmation: a port record from the list, or undefined.
+    // The kill request that waits for confirmation (as the list raises it), or undefined.
     property var portToKill: undefined
 
     implicitWidth: 520
@@ -33,14 +33,12 @@ Item {
     }
 
     // Ends the port's process or stops its container, at once or after the alert.
-    function requestKill(port) {
+    function requestKill(request) {
         if (!appState.showConfirmationDialogs) {
-            if (!killer.hasProcess(port))
-                return
-            killer.performKill(killer.pidOf(port), port)
+            appState.killPort(request.portId, request.pid)
             return
         }
-        portToKill = port
+        portToKill = request
         showKillConfirmation = true
     }
 
@@ -52,17 +50,10 @@ Item {
     function confirmKill() {
         if (portToKill !== undefined) {
             AnalyticsManager.logClick("confirm_kill_process", "kill_confirmation_dialog",
-                                      { "port": killer.numberOf(portToKill) })
-            if (killer.hasProcess(portToKill))
-                killer.performKill(killer.pidOf(portToKill), portToKill)
+                                      { "port": portToKill.number })
+            appState.killPort(portToKill.portId, portToKill.pid)
         }
         portToKill = undefined
-    }
-
-    KillController {
-        id: killer
-        objectName: "killController"
-        appState: root.appState
     }
 
     // The page view each time the panel comes on screen.
@@ -176,7 +167,7 @@ Item {
                 visible: content.shown === "list"
                 selectedPortId: root.selectedPortId
                 onSelectedPortIdChanged: root.selectedPortId = selectedPortId
-                onKillRequested: (port) => root.requestKill(port)
+                onKillRequested: (request) => root.requestKill(request)
             }
         }
 
@@ -292,7 +283,7 @@ Item {
                 id: killMessage
                 objectName: "killConfirmationMessage"
                 Layout.fillWidth: true
-                text: killer.confirmationMessage(root.portToKill)
+                text: root.portToKill !== undefined ? root.portToKill.killMessage : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.primaryTextColor
@@ -327,7 +318,7 @@ Item {
 
                 SheetButton {
                     objectName: "confirmKillButton"
-                    text: killer.confirmButtonLabel(root.portToKill)
+                    text: root.portToKill !== undefined ? root.portToKill.killButtonLabel : "Kill Process"
                     isDefault: true
                     isDestructive: true
                     onClicked: killAlert.answer(true)

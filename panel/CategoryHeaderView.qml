@@ -5,7 +5,7 @@ import Tidewell.Panel
 // The heading of one group of the port list: the role's symbol, its name in capitals, and the
 // number of ports in the group on a small rounded tag, all hugging the leading edge.
 //
-//     CategoryHeaderView { category: PortCategory.Database; count: 3 }
+//     CategoryHeaderView { category: PortListModel.Database; label: "Database"; count: 3 }
 //
 // Placed with anchors rather than a layout: its height is known as soon as it is made, so a
 // list that holds it places the next row right the first time.
@@ -13,29 +13,30 @@ Item {
     id: header
 
     required property int category
+    required property string label
     required property int count
 
     readonly property string categoryIcon: {
         switch (category) {
-        case PortCategory.Frontend: return "globe";
-        case PortCategory.Backend: return "server.rack";
-        case PortCategory.Database: return "cylinder.split.1x2";
-        case PortCategory.MessageQueue: return "envelope.badge";
-        case PortCategory.Cache: return "memorychip";
-        case PortCategory.Proxy: return "arrow.triangle.2.circlepath";
-        case PortCategory.OthersDocker: return "shippingbox";
+        case PortListModel.Frontend: return "globe";
+        case PortListModel.Backend: return "server.rack";
+        case PortListModel.Database: return "cylinder.split.1x2";
+        case PortListModel.MessageQueue: return "envelope.badge";
+        case PortListModel.Cache: return "memorychip";
+        case PortListModel.Proxy: return "arrow.triangle.2.circlepath";
+        case PortListModel.OthersDocker: return "shippingbox";
         default: return "ellipsis.circle";
         }
     }
     readonly property color categoryColor: {
         switch (category) {
-        case PortCategory.Frontend: return Theme.frontendColor;
-        case PortCategory.Backend: return Theme.backendColor;
-        case PortCategory.Database: return Theme.databaseColor;
-        case PortCategory.MessageQueue: return Theme.messageQueueColor;
-        case PortCategory.Cache: return Theme.cacheColor;
-        case PortCategory.Proxy: return Theme.proxyColor;
-        case PortCategory.OthersDocker: return Theme.dockerColor;
+        case PortListModel.Frontend: return Theme.frontendColor;
+        case PortListModel.Backend: return Theme.backendColor;
+        case PortListModel.Database: return Theme.databaseColor;
+        case PortListModel.MessageQueue: return Theme.messageQueueColor;
+        case PortListModel.Cache: return Theme.cacheColor;
+        case PortListModel.Proxy: return Theme.proxyColor;
+        case PortListModel.OthersDocker: return Theme.dockerColor;
         default: return Theme.otherColor;
         }
     }
@@ -57,7 +58,7 @@ Item {
         anchors.left: symbol.right
         anchors.leftMargin: Theme.spacing6
         anchors.verticalCenter: parent.verticalCenter
-        text: PortCategory.label(header.category).toUpperCase()
+        text: header.label.toUpperCase()
         textFormat: Text.PlainText
         font.pixelSize: 11
         font.weight: Font.DemiBold

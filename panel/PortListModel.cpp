@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "panel/AppIconView.h"
+#include "platform/Workspace.h"
 #include "services/ProcessManager.h"
 
 namespace tidewell {
@@ -25,8 +27,9 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Every field, where Port's own equality looks at the number and address only: the rows show
-// most of them, and the `port` role hands out the whole record.
+// Every field, where Port's own equality looks at the number and address only: a row's facts
+// come from most of them, and a field that none reads changes too rarely to be worth telling
+// apart.
 bool sameFields(const Port& a, const Port& b)
 {
     if (a.number != b.number || a.address != b.address || a.state != b.state || a.ipVersion != b.ipVersion ||
@@ -99,9 +102,110 @@ std::vector<PortListModel::PortGroup> PortListModel::groupedPorts(const std::vec
     return groups;
 }
 
+const std::array<QStringView, 16>& PortListModel::developerProcessKeywords()
+{
+    static const std::array<QStringView, 16> keywords = {
+        u"node",  u"adb",   u"python", u"java",  u"docker", u"postgres", u"mysql", u"mongodb",
+        u"redis", u"nginx", u"apache", u"npm",   u"yarn",   u"git",      u"gradle", u"maven",
+    };
+    return keywords;
+}
+
+bool PortListModel::isDeveloperProcess(const QString& processName)
+{
+    // QString::toLower applies the Unicode default case mapping; it never consults the locale.
+    const QString lowered = processName.toLower();
+    const auto& keywords = developerProcessKeywords();
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](QStringView keyword) { return lowered.contains(keyword); });
+}
+
+PortListModel::IconRule PortListModel::iconRuleFor(const Port& port,
+                                                   const std::function<bool(const QString&)>& hasAppIcon)
+{
+    if (!port.processInfo) {
+        return NoProcessTile;
+    }
+    const ProcessInfo& process = *port.processInfo;
+    if (process.dockerInfo) {
+        return ContainerImageIcon;
+    }
+    if (isDeveloperProcess(QString::fromStdString(process.name))) {
+        return DeveloperProcessIcon;
+    }
+    const std::optional<std::string> iconPath = process.appIconPath();
+    if (iconPath && !iconPath->empty() && hasAppIcon(QString::fromStdString(*iconPath))) {
+        return ApplicationIcon;
+    }
+    return ProcessNameIcon;
+}
+
 PortListModel::PortListModel(QObject* parent)
     : QAbstractListModel(parent)
+    , workspace_(AppIconView::workspace())
 {
+    // Whether the desktop has an image for an executable is known once its entries are read.
+    connect(workspace_, &Workspace::iconsChanged, this, &PortListModel::updateIconRules);
+}
+
+PortListModel::IconRule PortListModel::iconRuleOf(const Port& port) const
+{
+    return iconRuleFor(port, [this](const QString& path) {
+        return workspace_ && !workspace_->applicationIcon(path).isNull();
+    });
+}
+
+PortListModel::Facts PortListModel::factsOf(const Port& port) const
+{
+    Facts facts;
+    facts.iconRule = iconRuleOf(port);
+    const QString number = QString::number(port.number);
+    if (!port.processInfo) {
+        facts.killMessage = QStringLiteral("Are you sure you want to terminate Unknown (PID: 0) on port %1?").arg(number);
+        facts.killButtonLabel = QStringLiteral("Kill Process");
+        return facts;
+    }
+    const ProcessInfo& process = *port.processInfo;
+    facts.hasProcess = true;
+    facts.processName = QString::fromStdString(process.name);
+    facts.pid = process.pid;
+    facts.user = QString::fromStdString(process.user);
+    facts.isCritical = ProcessManager::isCritical(process);
+    facts.appIconPath = QString::fromStdString(process.appIconPath().value_or(std::string()));
+    facts.iconName = facts.processName;
+    if (process.dockerInfo) {
+        const DockerInfo& container = *process.dockerInfo;
+        facts.hasContainer = true;
+        facts.containerName = QString::fromStdString(container.containerName);
+        facts.containerID = QString::fromStdString(container.containerID);
+        facts.imageName = QString::fromStdString(container.imageName);
+        facts.iconName = facts.imageName;
+        facts.killMessage =
+            QStringLiteral("Are you sure you want to stop the Docker container '%1' (ID: %2) on port %3?")
+                .arg(facts.containerName, facts.containerID, number);
+        facts.killButtonLabel = QStringLiteral("Stop Container");
+    } else {
+        facts.killMessage = QStringLiteral("Are you sure you want to terminate %1 (PID: %2) on port %3?")
+                                .arg(facts.processName, QString::number(facts.pid), number);
+        facts.killButtonLabel = QStringLiteral("Kill Process");
+    }
+    return facts;
+}
+
+void PortListModel::updateIconRules()
+{
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        Row& entry = rows_[row];
+        if (entry.isHeader) {
+            continue;
+        }
+        const IconRule rule = iconRuleOf(entry.port);
+        if (rule != entry.facts.iconRule) {
+            entry.facts.iconRule = rule;
+            const QModelIndex changed = index(static_cast<int>(row));
+            emit dataChanged(changed, changed, {IconRuleRole});
+        }
+    }
 }
 
 void PortListModel::setPorts(std::vector<Port> ports)
@@ -145,25 +249,24 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
     if (row.isHeader) {
         return {};
     }
-    const Port& port = row.port;
-    const ProcessInfo* process = port.processInfo ? &*port.processInfo : nullptr;
-    const DockerInfo* container = containerOf(port);
-
+    const Facts& facts = row.facts;
     switch (role) {
     case PortIdRole: return row.id;
-    case NumberRole: return static_cast<int>(port.number);
-    case AddressRole: return QString::fromStdString(port.address);
-    case HasProcessRole: return process != nullptr;
-    case ProcessNameRole: return process ? QString::fromStdString(process->name) : QString();
-    case PidRole: return process ? process->pid : 0;
-    case UserRole: return process ? QString::fromStdString(process->user) : QString();
-    case ProcessPathRole: return process && process->path ? QString::fromStdString(*process->path) : QString();
-    case HasContainerRole: return container != nullptr;
-    case ContainerNameRole: return container ? QString::fromStdString(container->containerName) : QString();
-    case ContainerIDRole: return container ? QString::fromStdString(container->containerID) : QString();
-    case ImageNameRole: return container ? QString::fromStdString(container->imageName) : QString();
-    case IsCriticalRole: return port.processInfo && ProcessManager::isCritical(*port.processInfo);
-    case PortRole: return QVariant::fromValue(port);
+    case NumberRole: return static_cast<int>(row.port.number);
+    case HasProcessRole: return facts.hasProcess;
+    case ProcessNameRole: return facts.processName;
+    case PidRole: return facts.pid;
+    case UserRole: return facts.user;
+    case HasContainerRole: return facts.hasContainer;
+    case ContainerNameRole: return facts.containerName;
+    case ContainerIDRole: return facts.containerID;
+    case ImageNameRole: return facts.imageName;
+    case IsCriticalRole: return facts.isCritical;
+    case IconRuleRole: return static_cast<int>(facts.iconRule);
+    case AppIconPathRole: return facts.appIconPath;
+    case IconNameRole: return facts.iconName;
+    case KillMessageRole: return facts.killMessage;
+    case KillButtonLabelRole: return facts.killButtonLabel;
     default: return {};
     }
 }
@@ -173,22 +276,24 @@ QHash<int, QByteArray> PortListModel::roleNames() const
     return {
         {PortIdRole, "portId"},
         {NumberRole, "number"},
-        {AddressRole, "address"},
         {HasProcessRole, "hasProcess"},
         {ProcessNameRole, "processName"},
         {PidRole, "pid"},
         {UserRole, "user"},
-        {ProcessPathRole, "processPath"},
         {HasContainerRole, "hasContainer"},
         {ContainerNameRole, "containerName"},
         {ContainerIDRole, "containerID"},
         {ImageNameRole, "imageName"},
         {IsCriticalRole, "isCritical"},
+        {IconRuleRole, "iconRule"},
+        {AppIconPathRole, "appIconPath"},
+        {IconNameRole, "iconName"},
+        {KillMessageRole, "killMessage"},
+        {KillButtonLabelRole, "killButtonLabel"},
         {GroupCategoryRole, "groupCategory"},
         {GroupLabelRole, "groupLabel"},
         {GroupCountRole, "groupCount"},
         {IsHeaderRole, "isHeader"},
-        {PortRole, "port"},
     };
 }
 
@@ -197,14 +302,6 @@ int PortListModel::rowOf(const QString& portId) const
     const auto found = std::find_if(rows_.begin(), rows_.end(),
                                     [&](const Row& row) { return !row.isHeader && row.id == portId; });
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
-}
-
-QVariant PortListModel::portAt(int row) const
-{
-    if (row < 0 || row >= rowCount() || rows_[static_cast<std::size_t>(row)].isHeader) {
-        return {};
-    }
-    return QVariant::fromValue(rows_[static_cast<std::size_t>(row)].port);
 }
 
 std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& ports, bool grouped)
@@ -294,6 +391,11 @@ void PortListModel::apply(std::vector<Row> target)
             while (end < target.size() && !keptAt.contains(keyOf(target[end]))) {
                 ++end;
             }
+            for (std::size_t fresh = i; fresh < end; ++fresh) {
+                if (!target[fresh].isHeader) {
+                    target[fresh].facts = factsOf(target[fresh].port);
+                }
+            }
             const int first = placed + 1;
             const int last = first + static_cast<int>(end - i) - 1;
             beginInsertRows({}, first, last);
@@ -335,7 +437,11 @@ void PortListModel::apply(std::vector<Row> target)
         const bool changed = row < rowCount() && !sameContent(rows_[static_cast<std::size_t>(row)],
                                                               target[static_cast<std::size_t>(row)]);
         if (changed) {
-            rows_[static_cast<std::size_t>(row)] = std::move(target[static_cast<std::size_t>(row)]);
+            Row& fresh = target[static_cast<std::size_t>(row)];
+            if (!fresh.isHeader) {
+                fresh.facts = factsOf(fresh.port);
+            }
+            rows_[static_cast<std::size_t>(row)] = std::move(fresh);
             if (changedFrom < 0) {
                 changedFrom = row;
             }

@@ -3,11 +3,13 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,18 @@
 
 namespace tidewell {
 
+class Workspace;
+
 // The rows of the port list: the given ports in their order, or, when `grouped`, gathered by
 // role under the fixed category order, each group opened by a header row of its own
-// (`isHeader`) that carries the group's category and size. Port rows carry no group facts, so
-// that a switch of the grouping or a group that grows changes none of them; flat lists have no
-// header rows.
+// (`isHeader`) that carries the group's category, label and size. Port rows carry no group
+// facts, so that a switch of the grouping or a group that grows changes none of them; flat
+// lists have no header rows.
+//
+// A port row gives exactly what its row view and a kill request of it read: the texts, the
+// badges, whether it is critical, which icon it draws, and the confirmation alert's texts. They
+// are worked out once, when the row is inserted or its record changes (the icon rule again when
+// the desktop's icons have been read), and never from the record anywhere else.
 //
 // A header is a row, not a part of its group's first port row, so that no row ever changes its
 // height when the groups change: a view places each row once, and rows that move keep their
@@ -44,23 +53,49 @@ public:
     enum Role {
         PortIdRole = Qt::UserRole + 1,
         NumberRole,
-        AddressRole,
         HasProcessRole,
         ProcessNameRole,
         PidRole,
         UserRole,
-        ProcessPathRole,
         HasContainerRole,
         ContainerNameRole,
         ContainerIDRole,
         ImageNameRole,
         IsCriticalRole,
+        IconRuleRole,
+        AppIconPathRole,
+        IconNameRole,
+        KillMessageRole,
+        KillButtonLabelRole,
         GroupCategoryRole,
         GroupLabelRole,
         GroupCountRole,
         IsHeaderRole,
-        PortRole,
     };
+
+    // A group's role, as QML reads `groupCategory` (`PortListModel.Database`); the same values
+    // as Port::Category.
+    enum Category {
+        Frontend = int(Port::Category::frontend),
+        Backend = int(Port::Category::backend),
+        Database = int(Port::Category::database),
+        MessageQueue = int(Port::Category::messageQueue),
+        Cache = int(Port::Category::cache),
+        Proxy = int(Port::Category::proxy),
+        Other = int(Port::Category::other),
+        OthersDocker = int(Port::Category::othersDocker),
+    };
+    Q_ENUM(Category)
+
+    // Which icon a port row draws (`iconRule`), the first that applies.
+    enum IconRule {
+        NoProcessTile = 1,         // no process: the dashed tile
+        ContainerImageIcon = 2,    // a container: the icon of its image name
+        DeveloperProcessIcon = 3,  // a developer tool's name: the icon of that name
+        ApplicationIcon = 4,       // the icon of the installed application the executable belongs to
+        ProcessNameIcon = 5,       // otherwise: the icon of the process name
+    };
+    Q_ENUM(IconRule)
 
     struct PortGroup {
         Port::Category category;
@@ -79,6 +114,16 @@ public:
     // `Port::category()`, keeping the ports' relative order.
     static std::vector<PortGroup> groupedPorts(const std::vector<Port>& ports, bool grouped);
 
+    // The 16 lower-case keywords of developer tools, in the order they are tried.
+    static const std::array<QStringView, 16>& developerProcessKeywords();
+    // Whether the name, lower-cased by the Unicode default mapping (whatever the locale),
+    // contains one of the keywords.
+    static bool isDeveloperProcess(const QString& processName);
+    // The first of the five icon rules that applies; `hasAppIcon` tells whether an installed
+    // application gives an image for a (non-empty) icon path.
+    static IconRule iconRuleFor(const Port& port, const std::function<bool(const QString&)>& hasAppIcon);
+
+    // Takes its application icons from AppIconView::workspace() as it is now.
     explicit PortListModel(QObject* parent = nullptr);
 
     const std::vector<Port>& ports() const { return ports_; }
@@ -96,8 +141,6 @@ public:
 
     // The row of the port with this id ("<number>-<address>"), or -1.
     Q_INVOKABLE int rowOf(const QString& portId) const;
-    // The row's whole Port, or an invalid value for a header row or outside the rows.
-    Q_INVOKABLE QVariant portAt(int row) const;
 
 signals:
     void portsChanged();
@@ -105,10 +148,34 @@ signals:
     void countChanged();
 
 private:
+    // What a port row shows, worked out from its record.
+    struct Facts {
+        bool hasProcess = false;
+        QString processName;
+        int pid = 0;
+        QString user;
+        bool hasContainer = false;
+        QString containerName;
+        QString containerID;
+        QString imageName;
+        bool isCritical = false;
+        IconRule iconRule = NoProcessTile;
+        // The path whose desktop icon stands for the process; empty when it has none.
+        QString appIconPath;
+        // The name the drawn process icon is chosen from: the image name for a container, else
+        // the process name.
+        QString iconName;
+        QString killMessage;
+        QString killButtonLabel;
+    };
+
     struct Row {
         bool isHeader = false;
-        // A port row's port; empty in a header row.
+        // A port row's port, kept to tell whether a new record changes the row; empty in a
+        // header row.
         Port port;
+        // Set when the row enters the rows.
+        Facts facts;
         // Port::id() (empty for a header), and which of the rows with that key this is (0 for
         // the first), so that rows stay told apart if a list ever repeats an id.
         QString id;
@@ -120,12 +187,17 @@ private:
 
     static std::vector<Row> rowsFor(const std::vector<Port>& ports, bool grouped);
     static bool sameContent(const Row& a, const Row& b);
+    Facts factsOf(const Port& port) const;
+    IconRule iconRuleOf(const Port& port) const;
+    // Works the icon rules out again once the desktop's icons are known.
+    void updateIconRules();
     // Turns the current rows into `target` with the model's change signals.
     void apply(std::vector<Row> target);
 
     std::vector<Port> ports_;
     bool grouped_ = false;
     std::vector<Row> rows_;
+    QPointer<Workspace> workspace_;
 };
 
 }  // namespace tidewell

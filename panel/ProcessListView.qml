@@ -5,14 +5,15 @@ import Tidewell.Panel
 
 // The scrolling list of the ports that the state lists (`appState.filteredPorts`): a flat list
 // in their order, or, while the developer order is on, grouped by role under a header per
-// group. A tap selects a row; a row's stop button raises `killRequested` with that row's Port
-// record.
+// group. A tap selects a row; a row's stop button raises `killRequested` with what a kill of
+// that row's port needs: `{ portId, number, pid, killMessage, killButtonLabel }`, as the row
+// shows them now (AppState.killPort takes the id and the PID).
 //
 //     ProcessListView {
 //         appState: root.appState
 //         selectedPortId: root.selectedPortId            // "" when nothing is selected
 //         onSelectedPortIdChanged: root.selectedPortId = selectedPortId
-//         onKillRequested: port => root.requestKill(port)
+//         onKillRequested: request => root.requestKill(request)
 //     }
 //
 // Selection is by port id ("<number>-<address>"), so a selected port stays selected across
@@ -28,7 +29,7 @@ ListView {
 
     required property AppState appState
     property string selectedPortId: ""
-    signal killRequested(var port)
+    signal killRequested(var request)
 
     // Whether the list is on screen; each time it comes on screen it logs a page view.
     readonly property bool isShown: visible && Window.window !== null && Window.window.visible
@@ -105,9 +106,7 @@ ListView {
         id: entry
 
         required property int index
-        // The row's Port record is read through `model`: a `port` role of its own would keep
-        // the record the row was made with, since records compare equal by number and address
-        // alone, and the row would go on showing (and stopping) the process it first had.
+        // The row view reads the rest of its row's roles through `model`.
         required property var model
         required property bool isHeader
         required property string portId
@@ -115,6 +114,7 @@ ListView {
         required property bool hasProcess
         required property string processName
         required property int groupCategory
+        required property string groupLabel
         required property int groupCount
 
         objectName: isHeader ? "headerEntry" : "listEntry"
@@ -147,6 +147,7 @@ ListView {
                     width: parent.width - 2 * Theme.spacing12
                     height: implicitHeight
                     category: entry.groupCategory
+                    label: entry.groupLabel
                     count: entry.groupCount
                 }
             }
@@ -156,9 +157,15 @@ ListView {
             ProcessRowView {
                 id: rowView
                 appState: list.appState
-                port: entry.model.port
+                facts: entry.model
                 isSelected: entry.portId === list.selectedPortId
-                onKillRequested: list.killRequested(entry.model.port)
+                onKillRequested: list.killRequested({
+                    "portId": entry.portId,
+                    "number": entry.number,
+                    "pid": entry.model.pid,
+                    "killMessage": entry.model.killMessage,
+                    "killButtonLabel": entry.model.killButtonLabel
+                })
 
                 TapHandler {
                     onTapped: list.select(entry)

@@ -9,14 +9,15 @@ import Tidewell.Panel
 // only changes favourites; a stop is handed on through `killRequested`, which the list turns
 // into a request for this row's port.
 //
-//     ProcessRowView { appState: state; port: model.port; isSelected: ...; onKillRequested: ... }
+//     ProcessRowView { appState: state; facts: model; isSelected: ...; onKillRequested: ... }
 //
-// `port` is a Port record in a variant (the list model's `port` role).
+// `facts` is what the row shows of its port: the roles of its row in PortListModel (a list
+// delegate's `model`), read by name.
 Item {
     id: row
 
     required property AppState appState
-    required property var port
+    required property var facts
     property bool isSelected: false
     signal killRequested()
 
@@ -25,13 +26,8 @@ Item {
         appState.favorites;  // re-evaluate when the favourites change
         return appState.isFavorite(facts.number);
     }
-    // Which icon the row draws (ProcessRowFacts.IconRule, 1 to 5).
+    // Which icon the row draws (PortListModel.IconRule, 1 to 5).
     readonly property int iconRule: facts.iconRule
-    readonly property var developerProcessKeywords: facts.developerProcessKeywords
-
-    function isDeveloperProcess(processName) {
-        return facts.isDeveloperProcessName(processName);
-    }
 
     // The process name as the usage events carry it.
     function eventProcessName() {
@@ -110,11 +106,6 @@ Item {
     FontMetrics {
         id: detailMetrics
         font: Theme.detailFont
-    }
-
-    ProcessRowFacts {
-        id: facts
-        port: row.port
     }
 
     HoverHandler {
@@ -211,9 +202,9 @@ Item {
             Layout.preferredHeight: Theme.processIconSize
             sourceComponent: {
                 switch (facts.iconRule) {
-                case ProcessRowFacts.NoProcessTile:
+                case PortListModel.NoProcessTile:
                     return noProcessTile;
-                case ProcessRowFacts.ApplicationIcon:
+                case PortListModel.ApplicationIcon:
                     return applicationIcon;
                 default:
                     return processIcon;

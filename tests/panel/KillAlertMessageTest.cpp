@@ -34,7 +34,7 @@ TEST(KillAlertMessage, WrapsBetweenWordsAndBreaksOnlyAWordWiderThanTheLine)
         QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
         QMetaObject::invokeMethod(panel, "requestKill",
-                                  Q_ARG(QVariant, QVariant::fromValue(port(3000, process(4242, c.processName)))));
+                                  Q_ARG(QVariant, QuickHarness::rowRoles(port(3000, process(4242, c.processName)))));
         QObject* alert = harness.findObject(QStringLiteral("killConfirmation"));
         ASSERT_TRUE(QuickHarness::waitFor([&] { return alert->property("opened").toBool(); }));
         QQuickItem* message = harness.find(QStringLiteral("killConfirmationMessage"));

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "panel/KillController.h"
 #include "support/QuickHarness.h"
 
 using namespace tidewell;
@@ -76,7 +75,7 @@ protected:
 
     void requestKill(const Port& port)
     {
-        QMetaObject::invokeMethod(harness_.view(), "requestKill", Q_ARG(QVariant, QVariant::fromValue(port)));
+        QMetaObject::invokeMethod(harness_.view(), "requestKill", Q_ARG(QVariant, QuickHarness::rowRoles(port)));
         QTest::qWait(0);
     }
 
@@ -155,14 +154,12 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
         ASSERT_TRUE(QuickHarness::waitFor([&] { return harness.appState().filteredPortCount() == 1; }));
         QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
         ASSERT_NE(panel, nullptr);
-        auto* killer = qobject_cast<KillController*>(harness.findObject(QStringLiteral("killController")));
-        ASSERT_NE(killer, nullptr);
-        QSignalSpy finished(killer, &KillController::killFinished);
+        QSignalSpy finished(&harness.appState(), &AppState::killFinished);
         const int scansBefore = harness.scanner().calls();
         harness.scanner().returns({});
         harness.analytics().clear();
 
-        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QVariant::fromValue(target)));
+        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QuickHarness::rowRoles(target)));
         QTest::qWait(0);
 
         QQuickItem* alert = harness.find(QStringLiteral("killConfirmationMessage"));
@@ -284,9 +281,7 @@ TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndChangesNothingElse)
     harness_.appState().setShowConfirmationDialogs(false);
     QQuickItem* panel = showPanel({target});
     ASSERT_NE(panel, nullptr);
-    auto* killer = qobject_cast<KillController*>(harness_.findObject(QStringLiteral("killController")));
-    ASSERT_NE(killer, nullptr);
-    QSignalSpy finished(killer, &KillController::killFinished);
+    QSignalSpy finished(&harness_.appState(), &AppState::killFinished);
     const int scans = harness_.scanner().calls();
 
     CapturedOutput output;
@@ -363,7 +358,7 @@ TEST(MenuBarViewPictures, PanelListEmptyStateAlertAndSettingsInLightAndDark)
         QTest::qWait(400);  // let the rows' entry transitions finish before the picture
         EXPECT_TRUE(harness.save(QStringLiteral("panel") + suffix));
 
-        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QVariant::fromValue(ports[4])));
+        QMetaObject::invokeMethod(panel, "requestKill", Q_ARG(QVariant, QuickHarness::rowRoles(ports[4])));
         QTest::qWait(300);
         EXPECT_TRUE(harness.save(QStringLiteral("panel-alert") + suffix));
         harness.click(harness.find(QStringLiteral("cancelKillButton")));

@@ -14,7 +14,6 @@
 
 #include "panel/PortListModel.h"
 #include "support/QuickHarness.h"
-#include "support/RecordFields.h"
 #include "support/StateFakes.h"
 
 QT_BEGIN_NAMESPACE
@@ -161,9 +160,7 @@ private:
     {
         QStringList fields;
         for (const QByteArray& name : model_.roleNames()) {
-            if (name != "port") {
-                fields.append(QString::fromUtf8(name) + "=" + value(model_, row, name).toString());
-            }
+            fields.append(QString::fromUtf8(name) + "=" + value(model_, row, name).toString());
         }
         fields.sort();
         return fields.join(u'|');
@@ -254,7 +251,7 @@ TEST(PortListModelRows, GroupedRowsHaveAHeaderRowPerGroupWithItsSize)
             EXPECT_EQ(value(model, row, "groupCategory").toInt(), static_cast<int>(e.category));
             EXPECT_EQ(value(model, row, "groupLabel").toString(), e.label);
             EXPECT_EQ(value(model, row, "groupCount").toInt(), e.count);
-            EXPECT_EQ(model.portAt(row).isValid(), !isHeader);
+            EXPECT_EQ(value(model, row, "portId").isValid(), !isHeader);
         }
     };
 
@@ -305,28 +302,28 @@ TEST(PortListModelRows, RolesShowThePortAndItsProcess)
 
     struct Expected {
         QString portId;
-        QString address;
         bool hasProcess;
         QString processName;
         int pid;
         QString user;
-        QString processPath;
+        QString appIconPath;
         bool hasContainer;
         QString containerName;
         QString containerID;
         QString imageName;
         bool isCritical;
+        QString iconName;
     };
     const Expected expected[] = {
-        {"6000-127.0.0.1", "127.0.0.1", false, "", 0, "", "", false, "", "", "", false},
-        {"8000-127.0.0.1", "127.0.0.1", true, "python3", 300, "dev", "/usr/bin/python3", false, "", "", "", false},
-        {"8000-::1", "::1", true, "python3", 301, "dev", "", false, "", "", "", false},
-        {"5432-127.0.0.1", "127.0.0.1", true, "com.docker.backend", 302, "dev", "", true, "db-1", "c0ffee123456",
-         "postgres", false},
+        {"6000-127.0.0.1", false, "", 0, "", "", false, "", "", "", false, ""},
+        {"8000-127.0.0.1", true, "python3", 300, "dev", "/usr/bin/python3", false, "", "", "", false, "python3"},
+        {"8000-::1", true, "python3", 301, "dev", "", false, "", "", "", false, "python3"},
+        {"5432-127.0.0.1", true, "com.docker.backend", 302, "dev", "", true, "db-1", "c0ffee123456", "postgres", false,
+         "postgres"},
         // A protected name is critical only when spelled exactly; the system flag always is.
-        {"7000-127.0.0.1", "127.0.0.1", true, "Finder", 303, "dev", "", false, "", "", "", true},
-        {"7001-127.0.0.1", "127.0.0.1", true, "finder", 304, "dev", "", false, "", "", "", false},
-        {"7002-127.0.0.1", "127.0.0.1", true, "cupsd", 305, "dev", "", false, "", "", "", true},
+        {"7000-127.0.0.1", true, "Finder", 303, "dev", "", false, "", "", "", true, "Finder"},
+        {"7001-127.0.0.1", true, "finder", 304, "dev", "", false, "", "", "", false, "finder"},
+        {"7002-127.0.0.1", true, "cupsd", 305, "dev", "", false, "", "", "", true, "cupsd"},
     };
     ASSERT_EQ(model.rowCount(), static_cast<int>(std::size(expected)));
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -335,29 +332,55 @@ TEST(PortListModelRows, RolesShowThePortAndItsProcess)
         const Port& source = ports[static_cast<std::size_t>(row)];
         EXPECT_EQ(value(model, row, "portId").toString(), e.portId);
         EXPECT_EQ(value(model, row, "number").toInt(), source.number);
-        EXPECT_EQ(value(model, row, "address").toString(), e.address);
         EXPECT_EQ(value(model, row, "hasProcess").toBool(), e.hasProcess);
         EXPECT_EQ(value(model, row, "processName").toString(), e.processName);
         EXPECT_EQ(value(model, row, "pid").toInt(), e.pid);
         EXPECT_EQ(value(model, row, "user").toString(), e.user);
-        EXPECT_EQ(value(model, row, "processPath").toString(), e.processPath);
+        EXPECT_EQ(value(model, row, "appIconPath").toString(), e.appIconPath);
         EXPECT_EQ(value(model, row, "hasContainer").toBool(), e.hasContainer);
         EXPECT_EQ(value(model, row, "containerName").toString(), e.containerName);
         EXPECT_EQ(value(model, row, "containerID").toString(), e.containerID);
         EXPECT_EQ(value(model, row, "imageName").toString(), e.imageName);
         EXPECT_EQ(value(model, row, "isCritical").toBool(), e.isCritical);
-        const QVariant whole = value(model, row, "port");
-        ASSERT_EQ(whole.metaType(), QMetaType::fromType<Port>());
-        expectSameFields(whole.value<Port>(), source);
+        EXPECT_EQ(value(model, row, "iconName").toString(), e.iconName);
 
-        // The two look-ups a view makes by id and by row.
+        // The look-up a view makes by id.
         EXPECT_EQ(model.rowOf(e.portId), row);
-        expectSameFields(model.portAt(row).value<Port>(), source);
     }
     EXPECT_EQ(model.rowOf("8000-0.0.0.0"), -1);
-    EXPECT_FALSE(model.portAt(-1).isValid());
-    EXPECT_FALSE(model.portAt(model.rowCount()).isValid());
-    EXPECT_EQ(model.roleNames().size(), 18);
+    EXPECT_EQ(model.roleNames().size(), 20);
+}
+
+TEST(PortListModelRows, KillAlertTextsFollowTheRowsPort)
+{
+    DockerInfo docker;
+    docker.containerID = "0123456789ab";
+    docker.containerName = "web-db";
+    docker.imageName = "postgres:16";
+
+    struct Case {
+        const char* label;
+        Port port;
+        QString button;
+        QString message;
+    };
+    const Case cases[] = {
+        {"process", port(3000, process(4242, "node")), "Kill Process",
+         "Are you sure you want to terminate node (PID: 4242) on port 3000?"},
+        {"container", port(5432, process(77, "docker-proxy", false, docker)), "Stop Container",
+         "Are you sure you want to stop the Docker container 'web-db' (ID: 0123456789ab) on port 5432?"},
+        {"no process", port(10000), "Kill Process", "Are you sure you want to terminate Unknown (PID: 0) on port 10000?"},
+        // Names are inserted as they are: a placeholder inside one is not expanded again.
+        {"odd name", port(8080, process(5, "%1 <b>x</b>")), "Kill Process",
+         "Are you sure you want to terminate %1 <b>x</b> (PID: 5) on port 8080?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PortListModel model;
+        model.setPorts({c.port});
+        EXPECT_EQ(value(model, 0, "killButtonLabel").toString(), c.button);
+        EXPECT_EQ(value(model, 0, "killMessage").toString(), c.message);
+    }
 }
 
 class PortListModelUpdates : public ::testing::Test {

@@ -357,9 +357,9 @@ TEST(ProcessListMotion, QuickChangesEndAsAFreshListOfTheSameState)
         for (const Step& step : sequence.steps) {
             step(panel);
             if (!kills.isEmpty()) {
-                const Port killed = qvariant_cast<Port>(kills.takeFirst().first());
+                const QString killed = QuickHarness::objectMap(kills.takeFirst().first()).value("portId").toString();
                 std::vector<Port> ports = harness.appState().ports();
-                std::erase_if(ports, [&](const Port& p) { return p.id() == killed.id(); });
+                std::erase_if(ports, [&](const Port& p) { return QString::fromStdString(p.id()) == killed; });
                 rescan(harness.appState(), ports);
             }
             QTest::qWait(kStepMs);

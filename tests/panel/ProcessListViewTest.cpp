@@ -188,10 +188,9 @@ TEST(ProcessListView, TheStopButtonRaisesAKillRequestWithTheRowsPort)
     ASSERT_NE(row, nullptr);
     harness.click(row->findChild<QQuickItem*>(QStringLiteral("stopButton")));
     ASSERT_EQ(requests.count(), 1);
-    const Port requested = qvariant_cast<Port>(requests.first().first());
-    EXPECT_EQ(requested.id(), "8080-127.0.0.1");
-    ASSERT_TRUE(requested.processInfo.has_value());
-    EXPECT_EQ(requested.processInfo->pid, 42);
+    const QVariantMap requested = QuickHarness::objectMap(requests.first().first());
+    EXPECT_EQ(requested.value("portId"), "8080-127.0.0.1");
+    EXPECT_EQ(requested.value("pid"), 42);
     // A stop is no selection.
     EXPECT_EQ(list->property("selectedPortId").toString(), "");
 }
@@ -305,5 +304,5 @@ TEST(ProcessListView, ARowShowsAndStopsTheProcessThatHoldsItsPortNow)
     EXPECT_EQ(row->findChild<QQuickItem*>(QStringLiteral("pidDetail"))->property("text").toString(), "PID 77");
     harness.click(row->findChild<QQuickItem*>(QStringLiteral("stopButton")));
     ASSERT_EQ(requests.count(), 1);
-    EXPECT_EQ(qvariant_cast<Port>(requests.first().first()).processInfo->pid, 77);
+    EXPECT_EQ(QuickHarness::objectMap(requests.first().first()).value("pid"), 77);
 }

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "panel/ProcessRowFacts.h"
+#include "panel/PortListModel.h"
 #include "panel/DesktopFixture.h"
 #include "support/QuickHarness.h"
 
@@ -31,11 +31,6 @@ ProcessInfo withPath(ProcessInfo info, std::string path)
 {
     info.path = std::move(path);
     return info;
-}
-
-QVariant portValue(const Port& p)
-{
-    return QVariant::fromValue(p);
 }
 
 // The text of a control's tool-tip.
@@ -59,7 +54,7 @@ QString text(const QuickHarness& harness, const char* objectName)
 
 }  // namespace
 
-TEST(ProcessRowFacts, DeveloperKeywordsAreFoundAnywhereInTheLowerCasedName)
+TEST(PortListModel, DeveloperKeywordsAreFoundAnywhereInTheLowerCasedName)
 {
     const struct {
         const char* name;
@@ -72,9 +67,13 @@ TEST(ProcessRowFacts, DeveloperKeywordsAreFoundAnywhereInTheLowerCasedName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ProcessRowFacts::isDeveloperProcess(QString::fromUtf8(c.name)), c.expected);
+        EXPECT_EQ(PortListModel::isDeveloperProcess(QString::fromUtf8(c.name)), c.expected);
     }
-    EXPECT_EQ(ProcessRowFacts::developerProcessKeywordList(),
+    QStringList keywords;
+    for (const QStringView keyword : PortListModel::developerProcessKeywords()) {
+        keywords.append(keyword.toString());
+    }
+    EXPECT_EQ(keywords,
               (QStringList{"node", "adb", "python", "java", "docker", "postgres", "mysql", "mongodb", "redis",
                            "nginx", "apache", "npm", "yarn", "git", "gradle", "maven"}));
 }
@@ -92,37 +91,37 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         QStringList details;  // pid, user, container ID as far as shown
         QString stopSymbol;   // empty: no stop button
         QString stopToolTip;
-        ProcessRowFacts::IconRule iconRule;
+        PortListModel::IconRule iconRule;
         QString iconName;  // the name the drawn process icon is chosen from
     } cases[] = {
         {"no process", port(8080), "Unknown", "", false, false, {}, "xmark.circle.fill", "Kill process",
-         ProcessRowFacts::NoProcessTile, ""},
+         PortListModel::NoProcessTile, ""},
         {"container", port(5432, process(501, "com.docker.backend", false, container("billing-db", "postgres:16"))),
          "billing-db", "postgres:16", true, false, {"PID 501", "dev", "3f2a9c81d0e4"}, "stop.circle.fill",
-         "Stop container", ProcessRowFacts::ContainerImageIcon, "postgres:16"},
+         "Stop container", PortListModel::ContainerImageIcon, "postgres:16"},
         {"protected name", port(7000, process(88, "ControlCenter")), "ControlCenter", "", false, true,
-         {"PID 88", "dev"}, "", "", ProcessRowFacts::ProcessNameIcon, "ControlCenter"},
+         {"PID 88", "dev"}, "", "", PortListModel::ProcessNameIcon, "ControlCenter"},
         {"protected names match exactly", port(7001, process(89, "controlcenter")), "controlcenter", "", false,
-         false, {"PID 89", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::ProcessNameIcon,
+         false, {"PID 89", "dev"}, "xmark.circle.fill", "Kill process", PortListModel::ProcessNameIcon,
          "controlcenter"},
         // An executable that no installed application starts has no application icon.
         {"system flag, a bare executable", port(631, withPath(process(90, "cupsd", true), "/usr/sbin/cupsd")),
-         "cupsd", "", false, true, {"PID 90", "dev"}, "", "", ProcessRowFacts::ProcessNameIcon, "cupsd"},
+         "cupsd", "", false, true, {"PID 90", "dev"}, "", "", PortListModel::ProcessNameIcon, "cupsd"},
         {"keyword inside the name, in an application folder",
          port(3000, withPath(process(41, "nodemon"), "/opt/Tools.app/bin/nodemon")), "nodemon", "", false, false,
-         {"PID 41", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::DeveloperProcessIcon, "nodemon"},
+         {"PID 41", "dev"}, "xmark.circle.fill", "Kill process", PortListModel::DeveloperProcessIcon, "nodemon"},
         {"keyword in capitals", port(8000, withPath(process(42, "Python3"), "/usr/bin/python3")), "Python3", "",
          false, false, {"PID 42", "dev"}, "xmark.circle.fill", "Kill process",
-         ProcessRowFacts::DeveloperProcessIcon, "Python3"},
+         PortListModel::DeveloperProcessIcon, "Python3"},
         {"application icon", port(9229, withPath(process(43, "toolbox"), desktop.toolboxPath())), "toolbox", "", false,
-         false, {"PID 43", "dev"}, "xmark.circle.fill", "Kill process", ProcessRowFacts::ApplicationIcon, ""},
+         false, {"PID 43", "dev"}, "xmark.circle.fill", "Kill process", PortListModel::ApplicationIcon, ""},
         {"plain name without a path", port(8787, process(44, "gunicorn")), "gunicorn", "", false, false, {"PID 44", "dev"},
-         "xmark.circle.fill", "Kill process", ProcessRowFacts::ProcessNameIcon, "gunicorn"},
+         "xmark.circle.fill", "Kill process", PortListModel::ProcessNameIcon, "gunicorn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         QuickHarness harness(QSize(520, 70));
-        QQuickItem* row = harness.load("ProcessRowView", {{"port", portValue(c.port)}});
+        QQuickItem* row = harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(c.port)}});
         ASSERT_NE(row, nullptr);
 
         EXPECT_EQ(text(harness, "portNumber"), QString::number(c.port.number));
@@ -162,9 +161,9 @@ TEST(ProcessRowView, EachKindOfPortShowsItsNameBadgesDetailsActionsAndIcon)
         EXPECT_EQ(row->property("iconRule").toInt(), int(c.iconRule));
         QQuickItem* drawn = harness.find("processIconView");
         EXPECT_EQ(drawn != nullptr ? drawn->property("processName").toString() : QString(), c.iconName);
-        EXPECT_EQ(shown(harness, "noProcessTile"), c.iconRule == ProcessRowFacts::NoProcessTile);
-        EXPECT_EQ(shown(harness, "appIconView"), c.iconRule == ProcessRowFacts::ApplicationIcon);
-        if (c.iconRule == ProcessRowFacts::ApplicationIcon) {
+        EXPECT_EQ(shown(harness, "noProcessTile"), c.iconRule == PortListModel::NoProcessTile);
+        EXPECT_EQ(shown(harness, "appIconView"), c.iconRule == PortListModel::ApplicationIcon);
+        if (c.iconRule == PortListModel::ApplicationIcon) {
             QQuickItem* appIcon = harness.find("appIconView");
             EXPECT_EQ(appIcon->property("path").toString().toStdString(),
                       c.port.processInfo->appIconPath().value_or(""));
@@ -185,7 +184,7 @@ TEST(ProcessRowView, OutsideTextsShowAsTypedAndLongNamesStayOnOneLine)
     const std::string longName(200, 'w');
     ProcessInfo info = process(7, "<b>x</b>", false, container(longName, "<i>img</i>"));
     info.user = "<u>me</u>";
-    ASSERT_NE(harness.load("ProcessRowView", {{"port", portValue(port(1234, info))}}), nullptr);
+    ASSERT_NE(harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(1234, info))}}), nullptr);
 
     // Markup would be taken out of the laid-out text: each text is exactly as wide as the
     // characters typed.
@@ -210,7 +209,7 @@ TEST(ProcessRowView, OutsideTextsShowAsTypedAndLongNamesStayOnOneLine)
     QuickHarness narrow(QSize(360, 70));
     ProcessInfo plain = process(2147483647, "<b>x</b>");
     plain.user = std::string(60, 'u');
-    ASSERT_NE(narrow.load("ProcessRowView", {{"port", portValue(port(1, plain))}}), nullptr);
+    ASSERT_NE(narrow.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(1, plain))}}), nullptr);
     QQuickItem* processName = narrow.find("processName");
     EXPECT_NEAR(processName->implicitWidth(),
                 QFontMetricsF(processName->property("font").value<QFont>()).horizontalAdvance("<b>x</b>"), 1.0);
@@ -237,7 +236,7 @@ TEST(ProcessRowView, StarTwiceThenStopLogTheirEventsInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         QuickHarness harness(QSize(520, 70));
-        QQuickItem* row = harness.load("ProcessRowView", {{"port", portValue(c.port)}});
+        QQuickItem* row = harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(c.port)}});
         ASSERT_NE(row, nullptr);
         QSignalSpy kills(row, SIGNAL(killRequested()));
         harness.analytics().clear();
@@ -274,7 +273,7 @@ TEST(ProcessRowView, StarTwiceThenStopLogTheirEventsInOrder)
 TEST(ProcessRowView, HoverBringsUpTheActionsAndSelectionWinsOverHover)
 {
     QuickHarness harness(QSize(520, 70));
-    QQuickItem* row = harness.load("ProcessRowView", {{"port", portValue(port(3000, process(41, "node")))}});
+    QQuickItem* row = harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(3000, process(41, "node")))}});
     ASSERT_NE(row, nullptr);
     const auto opacity = [&](const char* name) { return harness.find(name)->opacity(); };
     const auto settles = [&](const char* name, double value) {
@@ -307,7 +306,7 @@ TEST(ProcessRowView, AnApplicationShowsTheIconOfItsDesktopEntry)
     const DesktopFixture desktop;
     QuickHarness harness(QSize(520, 70));
     ASSERT_NE(harness.load("ProcessRowView",
-                           {{"port", portValue(port(9229, withPath(process(43, "toolbox"), desktop.toolboxPath())))}}),
+                           {{"facts", QuickHarness::rowRoles(port(9229, withPath(process(43, "toolbox"), desktop.toolboxPath())))}}),
               nullptr);
     QQuickItem* icon = harness.find("appIconView");
     ASSERT_NE(icon, nullptr);
@@ -322,7 +321,7 @@ TEST(ProcessRowView, AnApplicationShowsTheIconOfItsDesktopEntry)
 TEST(ProcessRowView, CopyMenusPutExactlyTheDigitsOnTheClipboard)
 {
     QuickHarness harness(QSize(520, 160));
-    QQuickItem* row = harness.load("ProcessRowView", {{"port", portValue(port(3000, process(41, "node")))}});
+    QQuickItem* row = harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(3000, process(41, "node")))}});
     ASSERT_NE(row, nullptr);
     auto* previous = new QMimeData;
     previous->setHtml(QStringLiteral("<b>earlier</b>"));
@@ -361,7 +360,7 @@ TEST(ProcessRowView, EveryPortNumberFitsItsColumnCentredOnOneLine)
     for (std::int64_t number : {1, 80, 8080, 20005, 44444, 65535}) {
         SCOPED_TRACE(number);
         QuickHarness harness(QSize(520, 70));
-        ASSERT_NE(harness.load("ProcessRowView", {{"port", portValue(port(number, process(41, "node")))}}), nullptr);
+        ASSERT_NE(harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(number, process(41, "node")))}}), nullptr);
         harness.grab();
         QQuickItem* text = harness.find("portNumber");
         QQuickItem* column = harness.find("portColumn");
@@ -389,7 +388,7 @@ TEST(ProcessRowView, ToolTipsTakeThePanelsColoursAndCoverNoButton)
         SCOPED_TRACE(dark ? "dark" : "light");
         QuickHarness harness(QSize(520, 70));
         harness.setDark(dark);
-        ASSERT_NE(harness.load("ProcessRowView", {{"port", portValue(port(3000, process(41, "node")))}}), nullptr);
+        ASSERT_NE(harness.load("ProcessRowView", {{"facts", QuickHarness::rowRoles(port(3000, process(41, "node")))}}), nullptr);
         for (const char* button : {"favoriteButton", "stopButton"}) {
             SCOPED_TRACE(button);
             QQuickItem* control = harness.find(QString::fromLatin1(button));

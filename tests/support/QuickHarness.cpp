@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJSValue>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -11,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "base/QuickSetup.h"
+#include "panel/PortListModel.h"
 
 // Our QML modules are linked in statically; this makes their types
 // known to every engine.
@@ -304,6 +306,23 @@ bool QuickHarness::save(const QImage& image, const QString& name)
 {
     QDir().mkpath(screenshotFolder());
     return !image.isNull() && image.save(screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QVariantMap QuickHarness::rowRoles(const Port& port)
+{
+    PortListModel model;
+    model.setPorts({port});
+    QVariantMap roles;
+    const QHash<int, QByteArray> names = model.roleNames();
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        roles.insert(QString::fromUtf8(name.value()), model.data(model.index(0), name.key()));
+    }
+    return roles;
+}
+
+QVariantMap QuickHarness::objectMap(const QVariant& value)
+{
+    return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant().toMap() : value.toMap();
 }
 
 void QuickHarness::settle()

@@ -88,6 +88,13 @@ public:
     // Saves `image` the same way.
     static bool save(const QImage& image, const QString& name);
 
+    // The roles of `port`'s row in the port list's model, by name: what a row view reads as its
+    // `facts`, and what the list's kill request is made of.
+    static QVariantMap rowRoles(const Port& port);
+
+    // A JavaScript object that QML handed to C++ (such as a signal's `var` argument), as a map.
+    static QVariantMap objectMap(const QVariant& value);
+
     // Runs everything already queued to the event loop (Qt.callLater calls among it), so that a
     // test can tell that something did not happen.
     static void settle();
