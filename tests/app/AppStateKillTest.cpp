@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVariant>
 
 #include <exception>
 #include <latch>
@@ -15,47 +13,12 @@
 #include "AppStateFixture.h"
 #include "app/Background.h"
 #include "services/ProcessStat.h"
+#include "support/SleepingChild.h"
 #include "support/StateFakes.h"
 #include "support/TestSupport.h"
 
 using namespace tidewell;
 using namespace tidewell::test;
-
-namespace {
-
-// A `sleep` child of the test, ended by its PID at the latest when the object goes.
-class SleepingChild {
-public:
-    SleepingChild()
-    {
-        process_.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-        process_.waitForStarted();
-    }
-    ~SleepingChild()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    SleepingChild(const SleepingChild&) = delete;
-    SleepingChild& operator=(const SleepingChild&) = delete;
-
-    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
-    bool hasEnded() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(0); }
-
-private:
-    QProcess process_;
-};
-
-DockerInfo webDatabase()
-{
-    DockerInfo docker;
-    docker.containerID = "3f2a9c1b7d4e";
-    docker.containerName = "web-db";
-    docker.imageName = "postgres:16";
-    return docker;
-}
-
-}  // namespace
 
 using AppStateKillTest = AppStateTest;
 

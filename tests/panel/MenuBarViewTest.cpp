@@ -12,44 +12,12 @@
 #include <vector>
 
 #include "support/QuickHarness.h"
+#include "support/SleepingChild.h"
 
 using namespace tidewell;
 using namespace tidewell::test;
 
 namespace {
-
-// A `sleep` child of the test that a kill may end; the process is ended and collected by its
-// owner when the test is over, whatever happened to it.
-class Child {
-public:
-    Child()
-    {
-        process_.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        process_.waitForStarted();
-    }
-    ~Child()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
-    bool hasEnded() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(0); }
-
-private:
-    QProcess process_;
-};
-
-DockerInfo container()
-{
-    DockerInfo docker;
-    docker.containerID = "3f2a9c1b7d4e";
-    docker.containerName = "web-db";
-    docker.imageName = "postgres:16";
-    return docker;
-}
 
 QStringList clickButtons(const RecordingAnalyticsClient& analytics)
 {
@@ -141,12 +109,12 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
         // The fake docker logs its arguments; `docker ps` finds nothing, so a stop succeeds.
         tools.add("docker", "echo \"$*\" >> '" + tools.file("docker.log").string() + "'\n");
         QuickHarness harness;
-        Child child;
+        SleepingChild child;
         Port target = port(3000);
         if (c.owner == Owner::process) {
             target.processInfo = process(child.pid(), "sleep");
         } else if (c.owner == Owner::container) {
-            target.processInfo = process(child.pid(), "docker-proxy", false, container());
+            target.processInfo = process(child.pid(), "docker-proxy", false, webDatabase());
         }
         harness.appState().setShowConfirmationDialogs(c.confirm);
         harness.scanner().returns({target});
@@ -330,7 +298,7 @@ TEST(MenuBarViewPictures, PanelListEmptyStateAlertAndSettingsInLightAndDark)
     redis.containerID = "9c1e0f3a7b21";
     redis.containerName = "cache-redis";
     redis.imageName = "redis:7-alpine";
-    DockerInfo postgres = container();
+    DockerInfo postgres = webDatabase();
     const std::vector<Port> ports = {
         port(3000, process(48211, "node")),
         port(5173, process(48302, "node")),

@@ -42,6 +42,16 @@ inline Port port(std::int64_t number, std::optional<ProcessInfo> owner = std::nu
     return result;
 }
 
+// The container of a database, as `docker ps` would give it.
+inline DockerInfo webDatabase()
+{
+    DockerInfo docker;
+    docker.containerID = "3f2a9c1b7d4e";
+    docker.containerName = "web-db";
+    docker.imageName = "postgres:16";
+    return docker;
+}
+
 inline std::vector<std::int64_t> numbers(const std::vector<Port>& ports)
 {
     std::vector<std::int64_t> result;
