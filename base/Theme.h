@@ -78,6 +78,12 @@ class Theme : public QObject {
     Q_PROPERTY(QEasingCurve rowHoverEasing READ rowHoverEasing CONSTANT)
     // The standard ease-in-out curve, for the other animations the views name by duration.
     Q_PROPERTY(QEasingCurve easeInOut READ easeInOut CONSTANT)
+    // What an animation that fades an item in aims at, in place of 1 (an item's opacity stops
+    // at 1). The software scene graph takes an opacity within 1e-5 of the one it drew last as
+    // unchanged, so an eased fade whose last frame before the end lands that close to 1 would
+    // leave the item drawn one colour level too light. Aimed past 1, the fade reaches 1 while
+    // it still moves, and its frames before that are far from 1.
+    Q_PROPERTY(qreal fadeInTarget READ fadeInTarget CONSTANT)
 
 public:
     explicit Theme(QObject* parent = nullptr);
@@ -144,6 +150,7 @@ public:
     static QEasingCurve rowHoverEasing() { return easeInOut(); }
     // The standard ease-in-out timing curve: cubic Bézier (0.42, 0) (0.58, 1).
     static QEasingCurve easeInOut();
+    static constexpr qreal fadeInTarget() { return 1.01; }
 
 signals:
     void paletteChanged();

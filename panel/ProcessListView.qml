@@ -175,7 +175,7 @@ ListView {
     }
 
     add: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: list.animationDuration; easing: Theme.easeInOut }
         NumberAnimation { property: "scale"; from: 0.99; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
     }
     remove: Transition {
@@ -188,6 +188,7 @@ ListView {
     displaced: Transition {
         NumberAnimation { property: "y"; duration: list.animationDuration; easing: Theme.easeInOut }
         // A row displaced while it was still fading in ends up whole.
-        NumberAnimation { properties: "opacity,scale"; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "opacity"; to: Theme.fadeInTarget; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "scale"; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
     }
 }

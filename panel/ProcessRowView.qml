@@ -119,7 +119,7 @@ Item {
         anchors.fill: parent
         radius: Theme.spacing8
         color: Theme.rowHoverBackground
-        opacity: row.isHovered && !row.isSelected ? 1 : 0
+        opacity: row.isHovered && !row.isSelected ? Theme.fadeInTarget : 0
         Behavior on opacity {
             NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
         }
@@ -129,7 +129,7 @@ Item {
         anchors.fill: parent
         radius: Theme.spacing8
         color: Theme.rowSelectionBackground
-        opacity: row.isSelected ? 1 : 0
+        opacity: row.isSelected ? Theme.fadeInTarget : 0
         Behavior on opacity {
             NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
         }
@@ -324,7 +324,7 @@ Item {
             id: actions
             objectName: "actions"
             spacing: Theme.spacing8
-            opacity: row.isHovered ? 1.0 : 0.3
+            opacity: row.isHovered ? Theme.fadeInTarget : 0.3
             Behavior on opacity {
                 NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
             }

@@ -102,7 +102,7 @@ Popup {
     }
 
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: 150; easing.type: Easing.OutCubic }
         NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
     }
     exit: Transition {

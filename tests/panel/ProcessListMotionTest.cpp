@@ -325,6 +325,7 @@ TEST(ProcessListMotion, QuickChangesEndAsAFreshListOfTheSameState)
               rescan(s, ports);
           }),
           search(""), state([](AppState& s) { rescan(s, fiveListeners()); })}},
+        {"long-list-type-then-clear", typing("work") + erasing("work") + typing("help") + erasing("help"), {longList}},
         {"long-list-developer-order-off-and-on",
          {state([](AppState& s) { s.setSortByDeveloperPriority(false); }),
           state([](AppState& s) { s.setSortByDeveloperPriority(true); })},
