@@ -120,8 +120,15 @@ bool PortListModel::isDeveloperProcess(const QString& processName)
                        [&](QStringView keyword) { return lowered.contains(keyword); });
 }
 
-PortListModel::IconRule PortListModel::iconRuleFor(const Port& port,
-                                                   const std::function<bool(const QString&)>& hasAppIcon)
+PortListModel::PortListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , workspace_(AppIconView::workspace())
+{
+    // Whether the desktop has an image for an executable is known once its entries are read.
+    connect(workspace_, &Workspace::iconsChanged, this, &PortListModel::updateIconRules);
+}
+
+PortListModel::IconRule PortListModel::iconRuleOf(const Port& port) const
 {
     if (!port.processInfo) {
         return NoProcessTile;
@@ -134,25 +141,11 @@ PortListModel::IconRule PortListModel::iconRuleFor(const Port& port,
         return DeveloperProcessIcon;
     }
     const std::optional<std::string> iconPath = process.appIconPath();
-    if (iconPath && !iconPath->empty() && hasAppIcon(QString::fromStdString(*iconPath))) {
+    if (iconPath && !iconPath->empty() && workspace_ &&
+        !workspace_->applicationIcon(QString::fromStdString(*iconPath)).isNull()) {
         return ApplicationIcon;
     }
     return ProcessNameIcon;
-}
-
-PortListModel::PortListModel(QObject* parent)
-    : QAbstractListModel(parent)
-    , workspace_(AppIconView::workspace())
-{
-    // Whether the desktop has an image for an executable is known once its entries are read.
-    connect(workspace_, &Workspace::iconsChanged, this, &PortListModel::updateIconRules);
-}
-
-PortListModel::IconRule PortListModel::iconRuleOf(const Port& port) const
-{
-    return iconRuleFor(port, [this](const QString& path) {
-        return workspace_ && !workspace_->applicationIcon(path).isNull();
-    });
 }
 
 PortListModel::Facts PortListModel::factsOf(const Port& port) const

@@ -9,7 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,9 @@ class Workspace;
 // A new list, or a switch of `grouped`, is applied as row removals, moves and insertions matched
 // by `Port::id()` (a header row by its category), then `dataChanged` for kept rows whose content
 // changed; a list that changes nothing emits nothing. A port whose row changes its height (it
-// gains or loses a container, and with it a second name line) is removed and inserted instead. Rows that keep their place never leave the
-// view, so only rows that really came or went run their transitions.
+// gains or loses a container, and with it a second name line) is removed and inserted instead.
+// Rows that keep their place never leave the view, so only rows that really came or went run
+// their transitions.
 class PortListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -119,9 +119,6 @@ public:
     // Whether the name, lower-cased by the Unicode default mapping (whatever the locale),
     // contains one of the keywords.
     static bool isDeveloperProcess(const QString& processName);
-    // The first of the five icon rules that applies; `hasAppIcon` tells whether an installed
-    // application gives an image for a (non-empty) icon path.
-    static IconRule iconRuleFor(const Port& port, const std::function<bool(const QString&)>& hasAppIcon);
 
     // Takes its application icons from AppIconView::workspace() as it is now.
     explicit PortListModel(QObject* parent = nullptr);
@@ -188,6 +185,7 @@ private:
     static std::vector<Row> rowsFor(const std::vector<Port>& ports, bool grouped);
     static bool sameContent(const Row& a, const Row& b);
     Facts factsOf(const Port& port) const;
+    // The first of the five icon rules that applies, with the workspace's application icons.
     IconRule iconRuleOf(const Port& port) const;
     // Works the icon rules out again once the desktop's icons are known.
     void updateIconRules();

@@ -56,7 +56,8 @@ private:
 TEST(HeaderView, EachButtonLogsItsClickBeforeItActs)
 {
     // What each button sets off, as a signal: the rescan starting (it clears the error message
-    // first), the request for the settings sheet, the engine's quit. The events must all be logged by then.
+    // first), the request for the settings sheet, the engine's quit. The events must all be
+    // logged by then.
     struct Case {
         const char* button;
         const char* consequence;  // "state", "view" or "engine"
