@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QJSValue>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -14,8 +14,7 @@
 #include "base/QuickSetup.h"
 #include "panel/PortListModel.h"
 
-// Our QML modules are linked in statically; this makes their types
-// known to every engine.
+// Our QML modules are linked in statically; this makes their types known to every engine.
 Q_IMPORT_QML_PLUGIN(Tidewell_BasePlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
