@@ -123,8 +123,14 @@ void Popover::show(const QRect& anchor)
         window_->setScreen(screen);
         window_->setPosition(placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size()));
     }
-    if (window_->flags() != flagsForPolicy()) {
-        window_->setFlags(flagsForPolicy());
+    present();
+}
+
+void Popover::present()
+{
+    const Qt::WindowFlags flags = flagsForPolicy();
+    if (window_->flags() != flags) {
+        window_->setFlags(flags);
     }
     hadFocus_ = false;
     window_->show();
@@ -151,10 +157,7 @@ void Popover::onPolicyChanged()
     window_->hide();
     window_->setFlags(flagsForPolicy());
     window_->setPosition(position);
-    hadFocus_ = false;
-    window_->show();
-    window_->raise();
-    window_->requestActivate();
+    present();
 }
 
 QPoint Popover::placement(const QRect& anchor, const QPoint& pointer, const QRect& screen, const QRect& available,

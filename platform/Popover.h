@@ -96,6 +96,8 @@ private:
     void takeInput();
     void releaseInput();
     void closePopups();
+    // Maps the window as the kind the policy wants, at the place it has, and asks for the focus.
+    void present();
     void onActiveChanged();
     void onPolicyChanged();
     // The window's kind under the current activation policy.
