@@ -37,6 +37,29 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
+// The panel's window, and places in it from its top-left corner.
+constexpr QSize panelSize{520, 560};
+constexpr QPoint searchField{140, 70};
+constexpr QPoint settingsButton{469, 23};
+constexpr QPoint quitButton{498, 23};
+// The first row of the list: its port number and its stop button.
+constexpr QPoint firstPort{47, 175};
+constexpr QPoint firstStopButton{496, 181};
+// The count of listed ports at the right end of the filter bar.
+constexpr QRect portCount{420, 98, 96, 28};
+
+// Where a point of the panel lies on the screen.
+QPoint inPanel(const QRect& panel, QPoint at)
+{
+    return panel.topLeft() + at;
+}
+
+// The tray icon is the program's one small window.
+bool isIconSized(const QRect& window)
+{
+    return window.width() <= 64 && window.height() <= 64;
+}
+
 QString screenshotPath(const QString& name)
 {
     const QString folder = QStringLiteral(TIDEWELL_TEST_BINARY_DIR "/screenshots");
@@ -171,7 +194,7 @@ protected:
         const int scans = eventCount("port_scan_completed");
         clickAt(icon.center());
         std::optional<QRect> panel;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(panelSize)).has_value(); }, kTimeoutMs))
             << "the panel did not open";
         EXPECT_TRUE(QTest::qWaitFor([&] { return eventCount("port_scan_completed") > scans; }, kTimeoutMs));
         return panel.value_or(QRect());
@@ -290,7 +313,7 @@ protected:
     std::optional<QRect> trayIcon() const
     {
         for (const ScreenWindow& window : programWindows()) {
-            if (window.geometry.width() <= 64 && window.geometry.height() <= 64) {
+            if (isIconSized(window.geometry)) {
                 return window.geometry;
             }
         }
@@ -373,7 +396,7 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
 
     clickAt(icon->center());
     std::optional<QRect> panel;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(panelSize)).has_value(); }, kTimeoutMs))
         << "the panel did not open";
     EXPECT_GT(panel->top(), icon->bottom()) << "the panel opens below the icon";
     EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(*panel));
@@ -400,7 +423,7 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
 
     clickAt(QPoint(120, 700));
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 1; }, kTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
     EXPECT_EQ(eventCount("popover_closed"), 1);
     EXPECT_TRUE(program_->isRunning());
 }
@@ -417,7 +440,7 @@ TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
     // The panel opens, but its scan never ends.
     clickAt(icon.center());
     std::optional<QRect> panel;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(QSize(520, 560))).has_value(); }, kTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = windowOfSize(panelSize)).has_value(); }, kTimeoutMs))
         << "the panel did not open";
     int group = 0;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -426,27 +449,12 @@ TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
         << "the scan did not start its lsof";
 
     // The header's quit button, at the panel's top right.
-    clickAt(panel->topLeft() + QPoint(498, 23));
+    clickAt(inPanel(*panel, quitButton));
     // Well before the command's own time limit (60 s) would end it.
     EXPECT_TRUE(program_->endsWell(kTimeoutMs)) << programOutput().toStdString() << programErrors().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processGroupRuns(group); }, kTimeoutMs))
         << "the hung lsof outlived the program";
 }
-
-// Where a point of the panel lies on the screen: `x`, `y` from the panel's top-left corner.
-QPoint inPanel(const QRect& panel, int x, int y)
-{
-    return panel.topLeft() + QPoint(x, y);
-}
-
-// Places of the panel's controls, from its top-left corner.
-constexpr QPoint searchField{140, 70};
-constexpr QPoint settingsButton{469, 23};
-// The first row of the list: its port number and its stop button.
-constexpr QPoint firstPort{47, 175};
-constexpr QPoint firstStopButton{496, 181};
-// The count of listed ports at the right end of the filter bar.
-constexpr QRect portCount{420, 98, 96, 28};
 
 // Typing a search at a person's pace and faster than the list's transitions, then erasing
 // it, leaves the list exactly as it was. The scan lists five fixed listeners (a stand-in `lsof`
@@ -473,19 +481,19 @@ TEST_F(ProgramEndToEnd, ASearchTypedAndErasedLeavesTheListAsItWas)
     const QRect list(0, 122, 520, 406);
     const QImage before = settledScreenshot().copy(list.translated(panel.topLeft()));
     EXPECT_TRUE(before.save(screenshotPath(QStringLiteral("program-search-before"))));
-    clickAt(inPanel(panel, searchField.x(), searchField.y()));
+    clickAt(inPanel(panel, searchField));
     for (const char* delay : {"60", "15"}) {
         xdotool({"type", "--delay", delay, "java"});
         xdotool({"key", "--delay", delay, "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     }
-    xdotool({"type", "--delay", "60", "postgres"});
+    type("postgres");
     QImage during = settledScreenshot().copy(list.translated(panel.topLeft()));
     EXPECT_TRUE(during.save(screenshotPath(QStringLiteral("program-search-typed"))));
     EXPECT_NE(during, before);
     xdotool({"key", "--delay", "15", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
              "BackSpace", "BackSpace"});
     // Out of the list, so that no row is hovered.
-    xdotool({"mousemove", QString::number(panel.left() + 260), QString::number(panel.top() + 20)});
+    moveTo(inPanel(panel, {260, 20}));
     QImage after;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return (after = settledScreenshot().copy(list.translated(panel.topLeft()))) == before; }, kTimeoutMs));
@@ -582,7 +590,7 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     const QImage allPorts = panelPart(panel, portCount);
 
     // A search typed on the keyboard: the field filters as the keys arrive.
-    clickAt(inPanel(panel, searchField.x(), searchField.y()));
+    clickAt(inPanel(panel, searchField));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
     type(firstPortText);
     ASSERT_TRUE(awaitSearchWithOneResult(firstPortText.size()))
@@ -605,7 +613,7 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     const QImage list = panelPart(panel, listPart);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        clickAt(inPanel(panel, settingsButton.x(), settingsButton.y()));
+        clickAt(inPanel(panel, settingsButton));
         ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("settings") == round; }, kTimeoutMs));
         ASSERT_TRUE(waitForList(panel, list, false));
         if (round == 1) {
@@ -620,16 +628,16 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
 
     // The search shows the second listener alone, in the first row. With its context menu open,
     // a click outside closes the panel once.
-    clickAt(inPanel(panel, firstPort.x(), firstPort.y()), 3);
+    clickAt(inPanel(panel, firstPort), 3);
     ASSERT_TRUE(waitForList(panel, list, false));
     EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-menu")));
     clickAt(QPoint(120, 700));
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 1; }, kTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
 
     // With the kill alert open, the same; the alert is closed without an answer.
     panel = openPanel(icon);
-    clickAt(inPanel(panel, firstStopButton.x(), firstStopButton.y()));
+    clickAt(inPanel(panel, firstStopButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("kill_process"); }, kTimeoutMs));
     ASSERT_TRUE(waitForList(panel, list, false));
     EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "-alert")));
@@ -641,22 +649,22 @@ TEST_P(ProgramOnADesktop, TheKeyboardReachesThePanelAndEveryOutsideClickOrEscape
     // Escape answers the alert with Cancel; the search is still there, so the next Escape
     // empties it and the one after closes the panel.
     panel = openPanel(icon);
-    clickAt(inPanel(panel, firstStopButton.x(), firstStopButton.y()));
+    clickAt(inPanel(panel, firstStopButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("kill_process") == 2; }, kTimeoutMs));
     // The pointer off the row, so that the list is drawn without its hover.
-    moveTo(inPanel(panel, 260, 545));
+    moveTo(inPanel(panel, {260, 545}));
     ASSERT_TRUE(waitForList(panel, list, false));
     key("Escape");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel_kill_process"); }, kTimeoutMs));
     // The first Escape after the alert empties the search: the list shows every port again.
-    moveTo(inPanel(panel, 300, 545));
+    moveTo(inPanel(panel, {300, 545}));
     const QImage answered = panelPart(panel, listPart);
     key("Escape");
     ASSERT_TRUE(waitForList(panel, answered, false)) << "the first Escape did not empty the search";
     EXPECT_EQ(eventCount("popover_closed"), 2);
     key("Escape");
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") == 3; }, kTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
     EXPECT_TRUE(program_->isRunning());
     EXPECT_FALSE(clicks().contains("confirm_kill_process"));
 }
@@ -687,11 +695,11 @@ TEST_F(ProgramEndToEnd, ASecondStartOpensTheFirstsPanelAndEnds)
     EXPECT_TRUE(said.startsWith(QStringLiteral("Tidewell is already running"))) << said.toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_opened") == 1; }, kTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowOfSize(QSize(520, 560)).has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowOfSize(panelSize).has_value(); }, kTimeoutMs));
     EXPECT_EQ(eventCount("app_open"), 1) << "the second start logs nothing";
     int icons = 0;
     for (const ScreenWindow& window : programWindows()) {
-        icons += window.geometry.width() <= 64 && window.geometry.height() <= 64 ? 1 : 0;
+        icons += isIconSized(window.geometry) ? 1 : 0;
     }
     EXPECT_EQ(icons, 1);
     EXPECT_TRUE(program_->isRunning());
