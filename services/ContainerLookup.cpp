@@ -19,14 +19,6 @@ using text::trimmed;
 
 const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
 
-// Whether a command failed because it outran its time limit (SystemCommand words that error
-// so, and only that one).
-bool isTimeOut(const SystemCommand::CommandError& error)
-{
-    return error.errorCase() == SystemCommand::CommandError::Case::executionFailed && !error.exitStatus() &&
-           error.text().starts_with("timed out after ");
-}
-
 // Runs a read-only docker query through a login shell, within the query time limit.
 std::string runDockerQuery(const std::string& line)
 {
@@ -54,7 +46,7 @@ const std::string& dockerAnswer(const std::string& line, PortScanner::DockerAvai
             found->second = runDockerQuery(line);
         } catch (const SystemCommand::CommandError& error) {
             found->second = error;
-            if (isTimeOut(error)) {
+            if (error.timedOut()) {
                 DebugLog::print("🔴 Docker did not answer within " +
                                 std::to_string(PortScanner::dockerQueryTimeLimit.count() / 1000) +
                                 " s - not available for the rest of this scan");
@@ -155,7 +147,7 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
         DebugLog::print("   Error: " + error.textForm());
         // The diagnostics explain a client that is missing from the login PATH; after a time-out
         // they would only make the scan wait longer (a login shell that hangs hangs them too).
-        if (!isTimeOut(error)) {
+        if (!error.timedOut()) {
             try {
                 DebugLog::print("   Current PATH: " + trimmed(runDockerQuery("echo $PATH")));
             } catch (const SystemCommand::CommandError&) {

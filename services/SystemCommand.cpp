@@ -57,8 +57,9 @@ std::string joined(const std::vector<std::string>& words)
 
 }  // namespace
 
-SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std::optional<int> exitStatus)
-    : case_(errorCase), text_(std::move(text)), exitStatus_(exitStatus)
+SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std::optional<int> exitStatus,
+                                          bool timedOut)
+    : case_(errorCase), text_(std::move(text)), exitStatus_(exitStatus), timedOut_(timedOut)
 {
     what_ = textForm();
 }
@@ -66,6 +67,11 @@ SystemCommand::CommandError::CommandError(Case errorCase, std::string text, std:
 SystemCommand::CommandError SystemCommand::CommandError::executionFailed(std::string text, std::optional<int> exitStatus)
 {
     return CommandError(Case::executionFailed, std::move(text), exitStatus);
+}
+
+SystemCommand::CommandError SystemCommand::CommandError::executionTimedOut(std::string text)
+{
+    return CommandError(Case::executionFailed, std::move(text), std::nullopt, true);
 }
 
 SystemCommand::CommandError SystemCommand::CommandError::permissionDenied(std::optional<int> exitStatus)
@@ -137,7 +143,7 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
     if (result.timedOut) {
         // The command as written: the script, or the shell with its arguments.
         const std::string line = program == command ? joined(argv) : argv.back();
-        throw CommandError::executionFailed("timed out after " + durationText(timeLimit) + ": " + line);
+        throw CommandError::executionTimedOut("timed out after " + durationText(timeLimit) + ": " + line);
     }
 
     if (result.succeeded()) {

@@ -23,12 +23,16 @@ public:
         static CommandError executionFailed(std::string text, std::optional<int> exitStatus = std::nullopt);
         static CommandError permissionDenied(std::optional<int> exitStatus = std::nullopt);
         static CommandError commandNotFound(std::optional<int> exitStatus = std::nullopt);
+        // An `executionFailed` whose command outran its time limit and was killed.
+        static CommandError executionTimedOut(std::string text);
 
         Case errorCase() const { return case_; }
         // The payload of `executionFailed`; empty for the other cases.
         const std::string& text() const { return text_; }
         // The exit status of a child that ended normally with a non-zero status.
         std::optional<int> exitStatus() const { return exitStatus_; }
+        // True when the command was killed because it outran its time limit.
+        bool timedOut() const { return timedOut_; }
 
         // `executionFailed("...")`, `permissionDenied`, `commandNotFound`.
         std::string textForm() const override;
@@ -38,10 +42,11 @@ public:
         const char* what() const noexcept override;
 
     private:
-        CommandError(Case errorCase, std::string text, std::optional<int> exitStatus);
+        CommandError(Case errorCase, std::string text, std::optional<int> exitStatus, bool timedOut = false);
         Case case_;
         std::string text_;
         std::optional<int> exitStatus_;
+        bool timedOut_;
         std::string what_;
     };
 
@@ -55,7 +60,7 @@ public:
     // of `/bin/bash -c`, arguments joined by single spaces) and returns its whole standard
     // output when it ends with status 0; throws CommandError otherwise. A command that has not
     // ended within `timeLimit` is killed with everything it started and fails with
-    // executionFailed("timed out after 60 s: <command line>").
+    // executionFailed("timed out after 60 s: <command line>"), whose timedOut() is true.
     static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {},
                                std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
