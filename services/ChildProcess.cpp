@@ -219,7 +219,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
                                        std::optional<std::chrono::milliseconds> timeLimit)
 {
     if (Shutdown::hasBegun()) {
-        throwErrno(ECANCELED, "the program is quitting");
+        throw Shutdown::cancelled();
     }
     const Deadline deadline = timeLimit ? Deadline(Clock::now() + *timeLimit) : std::nullopt;
 
@@ -299,7 +299,7 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
         std::rethrow_exception(drainFailure);
     }
     if (shutDown) {
-        throwErrno(ECANCELED, "the program is quitting");
+        throw Shutdown::cancelled();
     }
     result.waitStatus = status;
     return result;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <utility>
 
 #include "services/DebugLog.h"
@@ -137,7 +136,7 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     }
     SystemCommand::execute("kill", {"-9", std::to_string(pid)});
     if (!Shutdown::pause(waitAfterKill)) {
-        throw std::system_error(std::make_error_code(std::errc::operation_canceled), "the program is quitting");
+        throw Shutdown::cancelled();
     }
     if (isProcessRunning(pid)) {
         throw ProcessError::killFailed("Process is still running after kill attempt");

@@ -47,6 +47,11 @@ bool Shutdown::hasBegun()
     return begun;
 }
 
+std::system_error Shutdown::cancelled()
+{
+    return std::system_error(ECANCELED, std::generic_category(), "the program is quitting");
+}
+
 bool Shutdown::pause(std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <system_error>
 
 namespace tidewell {
 
@@ -18,6 +19,9 @@ public:
 
     // Waits for `duration`; false, and at once, when the shutdown begins first or has begun.
     static bool pause(std::chrono::milliseconds duration);
+
+    // The error of work that the shutdown cuts short: std::system_error with ECANCELED.
+    static std::system_error cancelled();
 
     // A descriptor that poll() finds readable from the moment the shutdown begins, for waits
     // that must end with it.
