@@ -97,18 +97,28 @@ void writeFile(const fs::path& path, const std::string& text, bool executable = 
     }
 }
 
+// A socket listening on an ephemeral port of 127.0.0.1, or -1. Async-signal-safe, for a
+// forked child as well.
+int loopbackListener()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
 // Listeners on 127.0.0.1 in this process, closed when the object goes away.
 class OwnListeners {
 public:
     OwnListeners()
     {
         for (int i = 0; i < kListeners; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                ::listen(fd, 4) != 0) {
+            const int fd = loopbackListener();
+            if (fd < 0) {
                 std::perror("listener");
                 std::exit(1);
             }
@@ -151,12 +161,7 @@ public:
                 ::dup2(ready[1], 3);
             }
             ::close_range(4, ~0U, 0);
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                ::listen(fd, 4) != 0) {
+            if (loopbackListener() < 0) {
                 ::_exit(1);
             }
             (void)!::write(3, "x", 1);
@@ -407,12 +412,20 @@ struct GrowthFigures {
     double ss = 0;  // 0 when `ss` is missing
     std::size_t ports5 = 0;
     std::size_t ports50 = 0;
+
+    // What one extra listener costs, in milliseconds.
+    double perListener() const;
 };
 std::optional<GrowthFigures> growthFigures;
 
 constexpr int kFewListeners = 5;
 constexpr int kManyListeners = 50;
 constexpr int kGrowthRounds = 3;
+
+double GrowthFigures::perListener() const
+{
+    return (scan50 - scan5) / (kManyListeners - kFewListeners);
+}
 
 void ListenerGrowth(benchmark::State& state)
 {
@@ -454,7 +467,7 @@ void ListenerGrowth(benchmark::State& state)
     figures.ss = haveSs ? median(ssRuns) : 0;
     growthFigures = figures;
 
-    const double perListener = (figures.scan50 - figures.scan5) / (kManyListeners - kFewListeners);
+    const double perListener = figures.perListener();
     state.counters["scan5_ms"] = figures.scan5;
     state.counters["scan50_ms"] = figures.scan50;
     state.counters["ps_start_ms"] = figures.psStart;
@@ -570,7 +583,7 @@ int main(int argc, char** argv)
 
     if (growthFigures) {
         const GrowthFigures& f = *growthFigures;
-        const double perListener = (f.scan50 - f.scan5) / (kManyListeners - kFewListeners);
+        const double perListener = f.perListener();
         std::cout << "\nThis machine's scan with " << kFewListeners << " and " << kManyListeners
                   << " extra listeners (medians of " << kGrowthRounds << "; docker: " << shared.growthClient
                   << "; a login shell that sleeps 0.1 s):\n"
