@@ -13,10 +13,10 @@ namespace {
 
 using test::AnsweringTools;
 using test::captureLines;
+using test::dockerVersion;
 using test::lsofHeading;
 using test::lsofLine;
 
-const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
 const std::string containerSearch = "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}";
 // A logged `docker inspect` of one container.
 std::string inspectCall(const std::string& id)

@@ -130,4 +130,7 @@ inline std::string lsofLine(const std::string& command, const std::string& pid, 
 
 inline const std::string lsofHeading = "COMMAND     PID   USER   FD   TYPE DEVICE SIZE/OFF NODE NAME\n";
 
+// What the fake `docker --version` answers where docker is to be found.
+inline const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
+
 }  // namespace tidewell::test

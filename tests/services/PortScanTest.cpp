@@ -27,6 +27,7 @@ namespace {
 
 using test::AnsweringTools;
 using test::captureLines;
+using test::dockerVersion;
 using test::lsofHeading;
 using test::lsofLine;
 
@@ -233,8 +234,6 @@ TEST(PortScannerProcessDetails, RealPsGivesWhatTheOnePidFormGivesAndTheNamesWhol
 
 // ---------------------------------------------------------------- the scan, with fake tools
 
-const std::string dockerVersion = "Docker version 24.0.7, build afdd53b\n";
-
 ProcessInfo process(std::int32_t pid, std::string name, std::optional<std::string> path, std::string user,
                     bool system = false)
 {
@@ -352,7 +351,7 @@ TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
     AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("docker-pr", "200", "root", "IPv4", "*:8080"));
     tools.answer("ps-200", "/usr/bin/docker-proxy\n");
-    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("version", dockerVersion);
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
 
     std::vector<Port> ports;
@@ -400,7 +399,7 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
     AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:80"));
     tools.answer("ps-300", "/usr/bin/node\n");
-    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("version", dockerVersion);
     tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
     tools.answer("sockets-80", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:80") +
@@ -510,7 +509,7 @@ TEST(PortScannerScan, OrbStackProcessNameMarksItsContainer)
     AnsweringTools tools;
     tools.answer("listen", lsofHeading + lsofLine("OrbStack", "400", "alice", "IPv4", "127.0.0.1:5432") +
                                lsofLine("com.docke", "401", "alice", "IPv4", "127.0.0.1:9999"));
-    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("version", dockerVersion);
     tools.answer("ports", "0.0.0.0:5432->5432/tcp\n");
     tools.answer("containers", "fedcba9876543210fedc|pg|postgres:16|0.0.0.0:5432->5432/tcp\n");
 
@@ -732,7 +731,7 @@ TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
     }
     listing += lsofLine("Docker", "600", "alice", "IPv6", "[::1]:8080");
     tools.answer("listen", listing);
-    tools.answer("version", "Docker version 24.0.7, build afdd53b\n");
+    tools.answer("version", dockerVersion);
     tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
 
