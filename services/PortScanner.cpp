@@ -105,11 +105,17 @@ std::vector<Port> PortScanner::scanPorts()
         listeners.push_back({std::move(columns), std::move(*parsed), ipVersion, pid});
     }
 
-    // One `ps` for all of them, however many ports a process holds.
+    // One `ps` for all of them, however many ports a process holds. Each process's start time
+    // is read once too, and right away: the container lookups below may take seconds, in which
+    // the process may end and its PID go to another.
     std::vector<std::int32_t> pids;
+    std::unordered_map<std::int32_t, std::optional<std::uint64_t>> startTimes;
     pids.reserve(listeners.size());
     for (const Listener& listener : listeners) {
         pids.push_back(listener.pid);
+        if (!startTimes.contains(listener.pid)) {
+            startTimes.emplace(listener.pid, ProcessStat::startTimeOf(listener.pid));
+        }
     }
     const std::unordered_map<std::int32_t, ProcessDetails> details = getProcessDetails(pids);
 
@@ -135,7 +141,7 @@ std::vector<Port> PortScanner::scanPorts()
         process.path = path;
         process.user = user;
         process.command = name;
-        process.startTime = ProcessStat::startTimeOf(pid);
+        process.startTime = startTimes.at(pid);
 
         const std::string lowerName = text::lowercasedForMatch(name);
         const bool looksLikeOrbStack = lowerName.find("orbstack") != std::string::npos;

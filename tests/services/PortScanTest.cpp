@@ -19,6 +19,7 @@
 
 #include "PortScanFixture.h"
 #include "services/PortScanner.h"
+#include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
 #include "support/RecordFields.h"
 
@@ -838,6 +839,8 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
         {wildcard.port(), "0.0.0.0", Port::IPVersion::ipv4},
     };
     const std::filesystem::path ownExecutable = std::filesystem::read_symlink("/proc/self/exe");
+    const std::optional<std::uint64_t> ownStartTime = ProcessStat::startTimeOf(::getpid());
+    ASSERT_TRUE(ownStartTime.has_value());
     for (const auto& e : expected) {
         SCOPED_TRACE(e.address + " " + std::to_string(e.number));
         const auto found = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
@@ -850,6 +853,7 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
         EXPECT_EQ(found->processInfo->pid, ::getpid());
         EXPECT_EQ(found->processInfo->user, ownUserName());
         EXPECT_EQ(found->processInfo->path, ownExecutable.string());
+        EXPECT_EQ(found->processInfo->startTime, ownStartTime);
         // lsof shows at most the first nine characters of the command name.
         EXPECT_EQ(found->processInfo->name, ownExecutable.filename().string().substr(0, 9));
         EXPECT_FALSE(found->processInfo->dockerInfo.has_value());
