@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <latch>
+#include <deque>
 
 #include "app/Background.h"
 
@@ -136,41 +136,6 @@ TEST_F(AppStateScans, FailedRefreshOnlySetsTheErrorMessage)
     EXPECT_TRUE(analytics_->events.empty());
 }
 
-// Scans held in flight, started one after the other and let go in another order.
-class HeldScans {
-public:
-    explicit HeldScans(ScriptedScanner& scanner) : scanner_(scanner) {}
-    ~HeldScans()
-    {
-        for (const auto& gate : gates_) {
-            if (!gate->try_wait()) {
-                gate->count_down();
-            }
-        }
-    }
-    HeldScans(const HeldScans&) = delete;
-    HeldScans& operator=(const HeldScans&) = delete;
-
-    // The next call of the scanner waits for release(index) and then returns `ports`, or fails.
-    void add(std::vector<Port> ports, bool fails)
-    {
-        auto gate = std::make_shared<std::latch>(1);
-        gates_.push_back(gate);
-        scanner_.push([gate, ports = std::move(ports), fails] {
-            gate->wait();
-            if (fails) {
-                throw SystemCommand::CommandError::executionFailed("lsof: gone");
-            }
-            return ports;
-        });
-    }
-    void release(std::size_t index) { gates_.at(index)->count_down(); }
-
-private:
-    ScriptedScanner& scanner_;
-    std::vector<std::shared_ptr<std::latch>> gates_;
-};
-
 // Waits until every scan but the `stillHeld` ones has delivered its outcome to the state: a
 // scan's task posts its outcome before it ends, so once only the held tasks run, handling the
 // posted events delivers all the others.
@@ -223,9 +188,15 @@ TEST_F(AppStateScans, OverlappingScansTheNewestOutcomeWins)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         makeState();
-        HeldScans held(*scanner_);
+        // Scan i waits until released, then finds port 1000 + i or fails.
+        std::deque<HeldScan> held;
         for (std::size_t i = 0; i < c.scans.size(); ++i) {
-            held.add({port(static_cast<std::int64_t>(1000 + i))}, c.scans[i].fails);
+            held.emplace_back(*scanner_, [found = port(static_cast<std::int64_t>(1000 + i)), fails = c.scans[i].fails] {
+                if (fails) {
+                    throw SystemCommand::CommandError::executionFailed("lsof: gone");
+                }
+                return std::vector<Port>{found};
+            });
             const int before = scanner_->calls();
             c.scans[i].full ? state_->scanPorts() : state_->refresh();
             // Each scan has taken its call before the next starts, so scan i gets outcome i.
@@ -235,7 +206,7 @@ TEST_F(AppStateScans, OverlappingScansTheNewestOutcomeWins)
         for (const Finish& finish : c.finishes) {
             SCOPED_TRACE("scan " + std::to_string(finish.scan) + " ends");
             ChangeLog log(*state_);
-            held.release(finish.scan);
+            held.at(finish.scan).release();
             deliverFinishedScans(static_cast<int>(c.scans.size()) - ++finished);
             EXPECT_EQ(numbers(state_->ports()), finish.ports);
             EXPECT_EQ(numbers(state_->filteredPorts()), finish.ports);
@@ -250,16 +221,16 @@ TEST_F(AppStateScans, OverlappingScansTheNewestOutcomeWins)
 
 TEST_F(AppStateScans, DroppedFullScanLogsNoEvent)
 {
-    HeldScans held(*scanner_);
-    held.add({port(1)}, false);
-    held.add({port(2)}, false);
+    std::deque<HeldScan> held;
+    held.emplace_back(*scanner_, std::vector<Port>{port(1)});
+    held.emplace_back(*scanner_, std::vector<Port>{port(2)});
     state_->scanPorts();
     ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 1; }));
     state_->scanPorts();
     ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 2; }));
-    held.release(1);
+    held.at(1).release();
     deliverFinishedScans(1);
-    held.release(0);
+    held.at(0).release();
     deliverFinishedScans();
     EXPECT_EQ(analytics_->eventNames(), (QStringList{"port_scan_completed"}));
     EXPECT_EQ(analytics_->events[0].parameters->value("ports_found"), QVariant(qint64(1)));

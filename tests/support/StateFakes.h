@@ -110,10 +110,15 @@ private:
 class HeldScan {
 public:
     explicit HeldScan(ScriptedScanner& scanner, std::vector<Port> ports = {})
+        : HeldScan(scanner, [ports = std::move(ports)] { return ports; })
     {
-        scanner.push([gate = gate_, ports = std::move(ports)] {
+    }
+    // The same with any outcome: the ports it returns, or the error it throws.
+    HeldScan(ScriptedScanner& scanner, ScriptedScanner::Outcome outcome)
+    {
+        scanner.push([gate = gate_, outcome = std::move(outcome)] {
             gate->wait();
-            return ports;
+            return outcome();
         });
     }
     ~HeldScan() { release(); }
