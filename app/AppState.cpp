@@ -17,6 +17,7 @@
 #include "services/DebugLog.h"
 #include "services/PortScanner.h"
 #include "services/ProcessManager.h"
+#include "services/Text.h"
 
 namespace tidewell {
 
@@ -316,9 +317,8 @@ void AppState::killPort(const QString& portId, int pid)
     }
     // What the request names is no longer what the list holds: nothing is signalled.
     if (!listedWithProcess || listed->processInfo->pid != pid) {
-        const std::string number = id.substr(0, id.find('-'));
-        killEnded(std::make_exception_ptr(
-            ProcessManager::ProcessError::processChanged("the process on port " + number + " has changed")));
+        const std::int64_t number = text::parseInt64(id.substr(0, id.find('-'))).value_or(0);
+        killEnded(std::make_exception_ptr(ProcessManager::ProcessError::processChanged(number)));
         return;
     }
     const ProcessInfo& process = *listed->processInfo;

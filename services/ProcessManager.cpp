@@ -82,9 +82,9 @@ ProcessManager::ProcessError ProcessManager::ProcessError::protectedProcess()
     return ProcessError(Case::protectedProcess, {});
 }
 
-ProcessManager::ProcessError ProcessManager::ProcessError::processChanged(std::string message)
+ProcessManager::ProcessError ProcessManager::ProcessError::processChanged(std::int64_t port)
 {
-    return ProcessError(Case::processChanged, std::move(message));
+    return ProcessError(Case::processChanged, "the process on port " + std::to_string(port) + " has changed");
 }
 
 std::string ProcessManager::ProcessError::textForm() const
@@ -131,7 +131,7 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     // that. A process that has ended without a successor is left to the kill's own failure.
     if (seen) {
         if (const auto startTime = ProcessStat::startTimeOf(pid); startTime && *startTime != seen->startTime) {
-            throw ProcessError::processChanged("the process on port " + std::to_string(seen->port) + " has changed");
+            throw ProcessError::processChanged(seen->port);
         }
     }
     SystemCommand::execute("kill", {"-9", std::to_string(pid)});

@@ -29,7 +29,8 @@ public:
         static ProcessError processNotFound();
         static ProcessError permissionDenied();
         static ProcessError protectedProcess();
-        static ProcessError processChanged(std::string message);
+        // "the process on port <port> has changed"
+        static ProcessError processChanged(std::int64_t port);
 
         Case errorCase() const { return case_; }
         // The payload of `killFailed`, `dockerStopFailed` and `processChanged`; empty for the
