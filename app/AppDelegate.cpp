@@ -17,6 +17,7 @@
 #include "app/VersionManager.h"
 #include "platform/ActivationPolicy.h"
 #include "platform/AnalyticsClient.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/LoginItem.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
@@ -111,6 +112,10 @@ void AppDelegate::applicationDidFinishLaunching()
     AnalyticsManager::setDefaultUserProperties();
     analytics->logEvent(QStringLiteral("app_open"));
 
+    // The desktop's light or dark preference is asked for now, without waiting, so that its
+    // answer is in force by the time the panel first opens.
+    appearance_ = std::make_unique<DesktopAppearance>();
+
     // The update check starts on a later turn of the loop and is not waited for.
     QMetaObject::invokeMethod(
         this, [versionManager = environment_.versionManager] { versionManager().checkForUpdates(); },
@@ -195,20 +200,20 @@ void AppDelegate::togglePopover()
 
 void AppDelegate::showPopover()
 {
-    if (popover_) {
-        popover_->show(statusItem_ ? statusItem_->geometry() : QRect());
-    }
+    // The open is logged and the scan started before the window shows: the panel's views log
+    // their page views as they come on screen, after the open that brought them there, and the
+    // first thing on screen is the scan's loading view, never the empty list of a panel that has
+    // not scanned yet.
     AnalyticsClient::shared()->logEvent(QStringLiteral("popover_opened"));
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (appState_) {
-                appState_->setIsPopoverOpen(true);
-                appState_->startAutoRefresh();
-                appState_->scanPorts();
-            }
-        },
-        Qt::QueuedConnection);
+    if (appState_) {
+        appState_->setIsPopoverOpen(true);
+        appState_->startAutoRefresh();
+        appState_->scanPorts();
+    }
+    if (popover_) {
+        popover_->show(statusItem_ ? statusItem_->geometry() : QRect(),
+                       statusItem_ ? statusItem_->trayGeometry() : QRect());
+    }
 }
 
 void AppDelegate::closePopover()

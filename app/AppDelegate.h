@@ -15,6 +15,7 @@ class QQuickItem;
 
 namespace tidewell {
 
+class DesktopAppearance;
 class LoginItem;
 class Popover;
 class StatusItem;
@@ -104,6 +105,8 @@ private:
 
     // Destroyed in reverse order: the panel's window and its view go before the engine that made
     // the view, and both before the state the view reads.
+    // The desktop's light or dark preference, followed from the launch on.
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<AppState> appState_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<StatusItem> statusItem_;

@@ -2,6 +2,10 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 namespace tidewell {
 
 AdaptiveColor::AdaptiveColor(QRgb light, QRgb dark) : source_(Source::named), light_(light), dark_(dark) {}
@@ -21,7 +25,12 @@ AdaptiveColor AdaptiveColor::gray() { return {qRgb(142, 142, 147), qRgb(142, 142
 AdaptiveColor AdaptiveColor::black() { return {qRgb(0, 0, 0), qRgb(0, 0, 0)}; }
 
 AdaptiveColor AdaptiveColor::primary() { return AdaptiveColor(QPalette::WindowText); }
-AdaptiveColor AdaptiveColor::secondary() { return AdaptiveColor(QPalette::PlaceholderText); }
+AdaptiveColor AdaptiveColor::secondary()
+{
+    AdaptiveColor color(QPalette::WindowText);
+    color.source_ = Source::secondaryText;
+    return color;
+}
 AdaptiveColor AdaptiveColor::accent() { return AdaptiveColor(QPalette::Highlight); }
 AdaptiveColor AdaptiveColor::windowBackground() { return AdaptiveColor(QPalette::Window); }
 AdaptiveColor AdaptiveColor::controlBackground() { return AdaptiveColor(QPalette::Base); }
@@ -38,11 +47,63 @@ bool AdaptiveColor::isDark(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
+namespace {
+
+// The relative luminance of an sRGB colour, 0 for black to 1 for white.
+double luminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+}  // namespace
+
+double AdaptiveColor::contrast(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor AdaptiveColor::composited(const QColor& color, const QColor& background)
+{
+    const double alpha = color.alphaF();
+    const auto mix = [alpha](double over, double under) { return over * alpha + under * (1 - alpha); };
+    return QColor::fromRgbF(static_cast<float>(mix(color.redF(), background.redF())),
+                            static_cast<float>(mix(color.greenF(), background.greenF())),
+                            static_cast<float>(mix(color.blueF(), background.blueF())));
+}
+
+qreal AdaptiveColor::secondaryOpacity(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor backgrounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base)};
+    // Whole steps of 0.05 from 0.55 to 1, counted in twentieths so that no rounding creeps in.
+    int twentieths = 11;
+    for (; twentieths < 20; ++twentieths) {
+        QColor dimmed = text;
+        dimmed.setAlphaF(static_cast<float>(text.alphaF() * twentieths / 20.0));
+        const bool readable = std::all_of(std::begin(backgrounds), std::end(backgrounds), [&](const QColor& background) {
+            const QColor opaqueBackground = composited(background, Qt::white);
+            return contrast(composited(dimmed, opaqueBackground), opaqueBackground) >= minimumSecondaryContrast;
+        });
+        if (readable) {
+            break;
+        }
+    }
+    return twentieths / 20.0;
+}
+
 QColor AdaptiveColor::resolve(const QPalette& palette) const
 {
     QColor color;
     if (source_ == Source::palette) {
         color = palette.color(role_);
+    } else if (source_ == Source::secondaryText) {
+        color = palette.color(role_);
+        color.setAlphaF(static_cast<float>(color.alphaF() * secondaryOpacity(palette)));
     } else {
         color = QColor::fromRgb(isDark(palette) ? dark_ : light_);
     }

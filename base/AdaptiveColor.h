@@ -25,7 +25,9 @@ public:
 
     // Colours taken from the palette.
     static AdaptiveColor primary();            // ordinary text
-    static AdaptiveColor secondary();          // secondary (dimmed) text
+    // Secondary (dimmed) text: the primary colour made translucent, as far as it stays readable
+    // on the window and control backgrounds (see secondaryOpacity()).
+    static AdaptiveColor secondary();
     static AdaptiveColor accent();             // the highlight colour
     static AdaptiveColor windowBackground();   // behind a window's content
     static AdaptiveColor controlBackground();  // behind text fields and lists
@@ -41,10 +43,24 @@ public:
     // Whether `palette` is a dark appearance, judged by the lightness of its window colour.
     static bool isDark(const QPalette& palette);
 
+    // The opacity of the primary text colour that gives the secondary colour of `palette`: the
+    // usual 0.55, raised in steps of 0.05 until the colour stands out from both the window and
+    // the control background by at least `minimumSecondaryContrast` (fully opaque at most). It
+    // does not read the palette's placeholder colour, which many palettes leave at its default
+    // (half-transparent black, unreadable on a dark window).
+    static qreal secondaryOpacity(const QPalette& palette);
+    static constexpr double minimumSecondaryContrast = 4.5;
+
+    // The contrast ratio of two colours, from 1 (equal) to 21 (black on white), after the usual
+    // definition by relative luminance. Both are taken as opaque.
+    static double contrast(const QColor& a, const QColor& b);
+    // `color` drawn over the opaque `background`, as the opaque colour that results.
+    static QColor composited(const QColor& color, const QColor& background);
+
     bool operator==(const AdaptiveColor& other) const = default;
 
 private:
-    enum class Source { named, palette };
+    enum class Source { named, palette, secondaryText };
 
     AdaptiveColor(QRgb light, QRgb dark);
     explicit AdaptiveColor(QPalette::ColorRole role);

@@ -57,12 +57,12 @@ Item {
     }
 
     // The page view each time the panel comes on screen.
+    OnScreenWatch {
+        onCameOnScreen: AnalyticsManager.logPageView("menu_bar_view")
+    }
+
     Connections {
         target: root.Window.window
-        function onVisibleChanged() {
-            if (root.Window.window.visible)
-                AnalyticsManager.logPageView("menu_bar_view")
-        }
         // A sheet, alert or menu that closes hands the keyboard to the window itself: the panel
         // takes it back, so that its keys keep working.
         function onActiveFocusItemChanged() {

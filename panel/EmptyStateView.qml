@@ -26,17 +26,8 @@ Item {
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
-    // On screen: shown in its window while the window itself is shown (the panel's window is
-    // made once and hidden between openings).
-    readonly property bool isShown: visible && Window.window !== null && Window.window.visible
-
-    Component.onCompleted: {
-        if (isShown)
-            logAppearance()
-    }
-    onIsShownChanged: {
-        if (isShown)
-            logAppearance()
+    OnScreenWatch {
+        onCameOnScreen: empty.logAppearance()
     }
 
     ColumnLayout {

@@ -174,8 +174,9 @@ RowLayout {
         easing: Theme.easeInOut
     }
 
-    // A borderless icon button: the symbol alone, dimmed while pressed, on a faint rounded
-    // highlight while the pointer is over it. Clicking it leaves the keyboard focus where it is.
+    // A borderless icon button: the symbol alone, in the text colour, dimmed while pressed, on a
+    // faint rounded highlight while the pointer is over it. Clicking it leaves the keyboard focus
+    // where it is.
     component HeaderButton: AbstractButton {
         id: button
 
@@ -190,7 +191,7 @@ RowLayout {
             name: button.symbol
             size: Theme.buttonIconSize
             color: Theme.primaryTextColor
-            opacity: button.pressed ? 0.45 : (button.enabled ? 0.85 : 0.35)
+            opacity: button.pressed ? 0.45 : (button.enabled ? 1 : 0.35)
         }
 
         background: Rectangle {

@@ -10,6 +10,7 @@
 #include "panel/AppIconView.h"
 #include "platform/Workspace.h"
 #include "services/ProcessManager.h"
+#include "services/Text.h"
 
 namespace tidewell {
 
@@ -49,6 +50,14 @@ bool sameFields(const std::vector<Port>& a, const std::vector<Port>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Port& x, const Port& y) { return sameFields(x, y); });
+}
+
+// A process or container name as the kill alert's sentence names it: a name of any length keeps
+// the alert's buttons inside the panel, cut in the middle so that both of its ends still show.
+QString alertName(const std::string& name)
+{
+    constexpr std::size_t longestAlertName = 60;
+    return qText(text::middleElided(name, longestAlertName));
 }
 
 const DockerInfo* containerOf(const Port& port)
@@ -175,11 +184,11 @@ PortListModel::Facts PortListModel::factsOf(const Port& port) const
         facts.iconName = facts.imageName;
         facts.killMessage =
             QStringLiteral("Are you sure you want to stop the Docker container '%1' (ID: %2) on port %3?")
-                .arg(facts.containerName, facts.containerID, number);
+                .arg(alertName(container.containerName), facts.containerID, number);
         facts.killButtonLabel = QStringLiteral("Stop Container");
     } else {
         facts.killMessage = QStringLiteral("Are you sure you want to terminate %1 (PID: %2) on port %3?")
-                                .arg(facts.processName, QString::number(facts.pid), number);
+                                .arg(alertName(process.name), QString::number(facts.pid), number);
         facts.killButtonLabel = QStringLiteral("Kill Process");
     }
     return facts;

@@ -31,8 +31,6 @@ ListView {
     property string selectedPortId: ""
     signal killRequested(var request)
 
-    // Whether the list is on screen; each time it comes on screen it logs a page view.
-    readonly property bool isShown: visible && Window.window !== null && Window.window.visible
     readonly property int animationDuration: orderSwitch.running ? 200 : 150
 
     function select(entry) {
@@ -69,16 +67,11 @@ ListView {
         model: portModel
     }
 
-    function logShown() {
-        AnalyticsManager.logPageView("process_list_view", { "port_count": portModel.portCount });
-    }
-    onIsShownChanged: {
-        if (isShown)
-            logShown();
-    }
-    Component.onCompleted: {
-        if (isShown)
-            logShown();
+    // The ports shown are the state's listed ports: the model may take them in only after the
+    // list has come back on screen.
+    OnScreenWatch {
+        onCameOnScreen: AnalyticsManager.logPageView("process_list_view",
+                                                     { "port_count": list.appState.filteredPortCount });
     }
 
     // Moves that a switch of the developer order starts take the longer duration.

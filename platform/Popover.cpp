@@ -112,7 +112,7 @@ Qt::WindowFlags Popover::flagsForPolicy()
                                                                              : Qt::Popup | Qt::FramelessWindowHint;
 }
 
-void Popover::show(const QRect& anchor)
+void Popover::show(const QRect& anchor, const QRect& tray)
 {
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : pointer);
@@ -121,7 +121,8 @@ void Popover::show(const QRect& anchor)
     }
     if (screen != nullptr) {
         window_->setScreen(screen);
-        window_->setPosition(placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size()));
+        window_->setPosition(
+            placement(anchor, pointer, screen->geometry(), screen->availableGeometry(), window_->size(), tray));
     }
     present();
 }
@@ -161,24 +162,37 @@ void Popover::onPolicyChanged()
 }
 
 QPoint Popover::placement(const QRect& anchor, const QPoint& pointer, const QRect& screen, const QRect& available,
-                          const QSize& size)
+                          const QSize& size, const QRect& tray)
 {
     const QRect target = anchor.isValid() ? anchor : QRect(pointer, QSize(1, 1));
     const int alongX = target.center().x() - size.width() / 2;
     const int alongY = target.center().y() - size.height() / 2;
+    // What the window keeps clear of: the icon, or the whole tray where its run is known.
+    QRect clear = target;
+    Edge edge;
+    if (tray.isValid() && tray.contains(target.center()) && tray.width() != tray.height()) {
+        clear = tray;
+        if (tray.height() > tray.width()) {
+            edge = tray.center().x() < screen.center().x() ? Edge::left : Edge::right;
+        } else {
+            edge = tray.center().y() < screen.center().y() ? Edge::top : Edge::bottom;
+        }
+    } else {
+        edge = panelEdge(target, screen, available);
+    }
     QPoint origin;
-    switch (panelEdge(target, screen, available)) {
+    switch (edge) {
     case Edge::top:
-        origin = QPoint(alongX, target.bottom() + 1 + anchorGap);
+        origin = QPoint(alongX, clear.bottom() + 1 + anchorGap);
         break;
     case Edge::bottom:
-        origin = QPoint(alongX, target.top() - anchorGap - size.height());
+        origin = QPoint(alongX, clear.top() - anchorGap - size.height());
         break;
     case Edge::left:
-        origin = QPoint(target.right() + 1 + anchorGap, alongY);
+        origin = QPoint(clear.right() + 1 + anchorGap, alongY);
         break;
     case Edge::right:
-        origin = QPoint(target.left() - anchorGap - size.width(), alongY);
+        origin = QPoint(clear.left() - anchorGap - size.width(), alongY);
         break;
     }
     return QPoint(clampInto(origin.x(), size.width(), available.left(), available.width()),

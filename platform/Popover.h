@@ -63,9 +63,10 @@ public:
     bool isShown() const;
 
     // Shows the window next to `anchor`, the tray icon's global geometry, or at the pointer when
-    // `anchor` is not valid, wholly inside the available area of the screen it opens on, and
-    // gives it the keyboard focus.
-    void show(const QRect& anchor);
+    // `anchor` is not valid, clear of `tray` (the global geometry of the tray that holds the
+    // icon, where known), wholly inside the available area of the screen it opens on, and gives
+    // it the keyboard focus.
+    void show(const QRect& anchor, const QRect& tray = QRect());
     // Closes the popups open inside the window, ends the grabs and hides the window. Reports
     // nothing.
     void close();
@@ -80,10 +81,16 @@ public:
     //   desktop keeps for its panels); when the icon lies inside that area (the desktop reserves
     //   nothing), the nearest screen edge, where a horizontal panel wins unless a side is nearer
     //   by more than `cornerSlack` (which settles an icon in a corner);
+    // - beside a tray whose geometry is known (`tray`, valid, holding the icon and longer one way
+    //   than the other), that tray's run settles the edge instead: a tray that runs down the
+    //   screen is a side panel, one that runs across it a top or bottom panel, on the side of
+    //   the screen's middle it lies on; the window then opens beyond the whole tray, never over
+    //   it (a tray strip that the desktop does not reserve, at a corner of the screen, is
+    //   otherwise taken for a panel along the nearer edge);
     // - then moved the least needed to lie wholly inside `available`; a window larger than the
     //   area keeps its top-left corner at the area's.
     static QPoint placement(const QRect& anchor, const QPoint& pointer, const QRect& screen, const QRect& available,
-                            const QSize& size = contentSize);
+                            const QSize& size = contentSize, const QRect& tray = QRect());
     static constexpr int cornerSlack = 48;
 
 signals:

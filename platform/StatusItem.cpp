@@ -1,12 +1,19 @@
 #include "platform/StatusItem.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
+#include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "platform/Symbols.h"
 
@@ -48,6 +55,13 @@ QImage outlinedIcon(qreal devicePixelRatio, const ShapeLayer& drawShape)
     return image;
 }
 
+// An xcb reply, freed when it goes.
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply)
+{
+    return {reply, &std::free};
+}
+
 QIcon iconFrom(const std::function<QImage(qreal)>& render)
 {
     QIcon icon;
@@ -67,6 +81,54 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent)
             emit clicked();
         }
     });
+}
+
+QRect StatusItem::trayGeometry() const
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr || !tray_.isVisible()) {
+        return {};
+    }
+    // Qt draws an icon for an X11 system tray in a widget window of its own, which the tray
+    // takes into one of its windows; a StatusNotifier host draws the icon itself.
+    const QWidget* iconWidget = nullptr;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->windowHandle() != nullptr) {
+            iconWidget = widget;
+            break;
+        }
+    }
+    if (iconWidget == nullptr) {
+        return {};
+    }
+    // Up from the icon's window to the top-level window it sits in.
+    xcb_window_t window = static_cast<xcb_window_t>(iconWidget->windowHandle()->winId());
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (;;) {
+        const auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree) {
+            return {};
+        }
+        root = tree->root;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) {
+            break;
+        }
+        window = tree->parent;
+    }
+    if (window == static_cast<xcb_window_t>(iconWidget->windowHandle()->winId())) {
+        return {};  // not taken into a tray
+    }
+    const auto geometry = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const auto origin = owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!geometry || !origin) {
+        return {};
+    }
+    // X works in device pixels, Qt's geometry in device-independent ones.
+    const qreal ratio = iconWidget->windowHandle()->devicePixelRatio();
+    return QRect(qRound(origin->dst_x / ratio), qRound(origin->dst_y / ratio), qRound(geometry->width / ratio),
+                 qRound(geometry->height / ratio));
 }
 
 bool StatusItem::isTrayAvailable()

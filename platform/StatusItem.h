@@ -37,6 +37,10 @@ public:
 
     // The icon's global geometry; not valid when the tray does not tell it.
     QRect geometry() const { return tray_.geometry(); }
+    // The global geometry of the tray that holds the icon: the top-level window that an X11
+    // system tray embedded the icon into. Not valid where that is unknown (a StatusNotifier
+    // host, no tray yet, not X11).
+    QRect trayGeometry() const;
 
     QSystemTrayIcon& trayIcon() { return tray_; }
 

@@ -1,5 +1,6 @@
 #include "services/Text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tidewell::text {
@@ -147,6 +148,30 @@ std::string prefixCharacters(std::string_view text, std::size_t count)
         }
     }
     return std::string(text.substr(0, i));
+}
+
+std::string middleElided(std::string_view text, std::size_t count)
+{
+    // Where each character starts, so that both ends are cut between characters.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); i += std::max<std::size_t>(1, utf8SequenceLength(text, i))) {
+        starts.push_back(i);
+    }
+    if (starts.size() <= count) {
+        return std::string(text);
+    }
+    if (count == 0) {
+        return {};
+    }
+    const std::size_t kept = count - 1;
+    const std::size_t head = (kept + 1) / 2;
+    const std::size_t tail = kept - head;
+    std::string result(text.substr(0, starts[head]));
+    result += "\u2026";
+    if (tail > 0) {
+        result += text.substr(starts[starts.size() - tail]);
+    }
+    return result;
 }
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i)

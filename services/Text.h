@@ -23,6 +23,12 @@ std::vector<std::string> splitDroppingEmpty(std::string_view text, char separato
 // The first `count` characters (code points) of a UTF-8 text; the whole text when shorter.
 std::string prefixCharacters(std::string_view text, std::size_t count);
 
+// `text` cut in the middle to at most `count` characters (code points), the cut marked by "…"
+// (which counts as one of them): the first half of what fits, "…", the rest from the end. Text
+// of `count` characters or fewer comes back unchanged; a byte outside a well-formed sequence
+// counts as one character.
+std::string middleElided(std::string_view text, std::size_t count);
+
 // The length of the well-formed UTF-8 sequence that begins at `text[i]`, or 0 when none does
 // (a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF, a sequence
 // cut short).

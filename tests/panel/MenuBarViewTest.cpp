@@ -3,14 +3,19 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ActivationPolicy.h"
+#include "platform/Popover.h"
 #include "support/QuickHarness.h"
 #include "support/SleepingChild.h"
 
@@ -287,8 +292,16 @@ TEST_F(MenuBarViewTest, LogsItsPageViewEachTimeThePanelComesOnScreen)
     };
     EXPECT_EQ(pageViews(), 1);
     harness_.window().hide();
+    QuickHarness::settle();
     harness_.window().show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&harness_.window()));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return pageViews() == 2; }));
+
+    // Hidden and shown again at once, as when its kind of window changes while it is open: it
+    // never left the screen.
+    harness_.window().hide();
+    harness_.window().show();
+    QuickHarness::settle();
     EXPECT_EQ(pageViews(), 2);
 }
 
@@ -368,4 +381,87 @@ TEST_F(MenuBarViewTest, ContentViewsLogTheirPageViewWhenThePanelComesOnScreenNot
     }
     pages.sort();
     EXPECT_EQ(pages, (QStringList{"empty_state_view", "menu_bar_view"}));
+}
+
+// The list's page view counts the ports it shows when it comes back from the empty state, however
+// it comes back.
+TEST_F(MenuBarViewTest, TheListComingBackFromTheEmptyStateLogsThePortsItShows)
+{
+    std::vector<Port> ports;
+    for (int number = 3000; number < 3009; ++number) {
+        ports.push_back(port(number, process(100 + number, "node")));
+    }
+    QQuickItem* panel = showPanel(ports);
+    ASSERT_NE(panel, nullptr);
+    const auto lastListCount = [&]() -> std::optional<qint64> {
+        std::optional<qint64> count;
+        for (const RecordedEvent& event : harness_.analytics().events) {
+            if (event.name == QStringLiteral("page_view") &&
+                event.parameters->value(QStringLiteral("page_name")) == QStringLiteral("process_list_view")) {
+                count = event.parameters->value(QStringLiteral("port_count")).toLongLong();
+            }
+        }
+        return count;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> empty;
+        std::function<void()> back;
+    } cases[] = {
+        {"clearing the search", [&] { harness_.appState().setSearchText(QStringLiteral("no-such-port")); },
+         [&] { harness_.appState().setSearchText(QString()); }},
+        {"Escape", [&] { harness_.appState().setSearchText(QStringLiteral("no-such-port")); },
+         [&] { harness_.key(Qt::Key_Escape); }},
+        {"Favorites off", [&] { harness_.appState().setShowOnlyFavorites(true); },
+         [&] { harness_.appState().setShowOnlyFavorites(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.empty();
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.find(QStringLiteral("emptyStateView"))->isVisible(); }));
+        QuickHarness::settle();
+        harness_.analytics().clear();
+        c.back();
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return lastListCount().has_value(); }));
+        EXPECT_EQ(lastListCount(), 9);
+    }
+}
+
+// Switching "Show Dock icon" while the panel is open shows its window again as another kind of
+// window: the panel never left the screen, and no view logs a page view for it.
+TEST_F(MenuBarViewTest, TheDockIconSettingReShowingTheOpenPanelLogsNoPageView)
+{
+    harness_.scanner().returns({port(3000, process(10, "node"))});
+    harness_.appState().scanPorts();
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.appState().filteredPortCount() == 1; }));
+    QQmlComponent component(&harness_.engine());
+    component.setData(QByteArrayLiteral("import Tidewell.MenuBar\nMenuBarView {}\n"), QUrl());
+    QObject* created = component.beginCreate(harness_.engine().rootContext());
+    ASSERT_NE(created, nullptr) << component.errorString().toStdString();
+    component.setInitialProperties(created, {{QStringLiteral("appState"), QVariant::fromValue(&harness_.appState())}});
+    component.completeCreate();
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+    Popover popover;
+    popover.setContent(qobject_cast<QQuickItem*>(created));
+    const auto pageViews = [&] {
+        QStringList pages;
+        for (const RecordedEvent& event : harness_.analytics().events) {
+            if (event.name == QStringLiteral("page_view")) {
+                pages.append(event.parameters->value(QStringLiteral("page_name")).toString());
+            }
+        }
+        return pages;
+    };
+    harness_.analytics().clear();
+    popover.show(QRect());
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return pageViews().size() == 2; }));
+    EXPECT_EQ(pageViews(), (QStringList{"menu_bar_view", "process_list_view"}));
+
+    for (const auto policy : {ActivationPolicy::Policy::regular, ActivationPolicy::Policy::accessory}) {
+        ActivationPolicy::set(policy);
+        ASSERT_TRUE(popover.isShown());
+        QuickHarness::settle();
+    }
+    EXPECT_EQ(pageViews().size(), 2);
+    popover.close();
 }

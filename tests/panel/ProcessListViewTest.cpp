@@ -216,6 +216,7 @@ TEST(ProcessListView, EachShowingLogsAPageViewWithThePortCount)
 
     harness.window().hide();
     rescan(harness, {port(3000)});
+    QuickHarness::settle();
     harness.window().show();
     EXPECT_TRUE(QuickHarness::waitFor([&] { return pageViews().size() == 2; }));
     EXPECT_EQ(pageViews().back(),

@@ -65,6 +65,42 @@ TEST(PopoverPlacement, OpensBesideTheTrayIconInsideTheAvailableArea)
     }
 }
 
+// Beside a tray whose window is known, the window opens beyond the whole tray strip on the side
+// away from the screen's edge, whichever way the strip runs, also where the desktop reserves
+// nothing for it and the icon sits in a corner.
+TEST(PopoverPlacement, BesideAKnownTrayOpensOnItsFarSide)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        const char* name;
+        QRect available;
+        QRect tray;
+        QRect anchor;
+        QPoint expected;
+    } cases[] = {
+        {"vertical tray at the top of the left edge", screen, QRect(0, 0, 30, 200), QRect(4, 4, 22, 22), {34, 0}},
+        {"vertical tray lower on the left edge", screen, QRect(0, 300, 30, 200), QRect(4, 420, 22, 22), {34, 150}},
+        {"vertical tray at the bottom of the right edge", screen, QRect(1250, 600, 30, 200), QRect(1254, 774, 22, 22),
+         {726, 240}},
+        {"vertical tray the desktop reserves", QRect(30, 0, 1250, 800), QRect(0, 0, 30, 200), QRect(4, 4, 22, 22),
+         {34, 0}},
+        {"horizontal tray at the left end of the top edge", screen, QRect(0, 0, 200, 30), QRect(4, 4, 22, 22),
+         {0, 34}},
+        {"horizontal tray at the bottom", screen, QRect(1000, 770, 280, 30), QRect(1250, 774, 22, 22), {760, 206}},
+        // No run to tell (a square tray, or one that does not hold the icon): as without a tray.
+        {"square tray", screen, QRect(0, 0, 30, 30), QRect(4, 4, 22, 22), {0, 30}},
+        {"tray elsewhere", screen, QRect(600, 0, 30, 200), QRect(4, 4, 22, 22), {0, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint origin = Popover::placement(c.anchor, QPoint(), screen, c.available, Popover::contentSize, c.tray);
+        EXPECT_EQ(origin, c.expected);
+        const QRect window(origin, Popover::contentSize);
+        EXPECT_TRUE(c.available.contains(window));
+        EXPECT_FALSE(window.intersects(c.tray));
+    }
+}
+
 }  // namespace
 
 // The accessory panel is a popup window that no taskbar lists; the regular one is a managed

@@ -85,5 +85,30 @@ TEST(VisibleText, InvalidUtf8AndControlCharactersBecomeVisible)
     }
 }
 
+TEST(MiddleElided, KeepsBothEndsAndCutsBetweenCharacters)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::string elided;
+    } cases[] = {
+        {"short enough", "postgres", 8, "postgres"},
+        {"empty", "", 3, ""},
+        {"one over", "abcdefghi", 8, "abcd\u2026ghi"},
+        {"odd room", "abcdefghij", 6, "abc\u2026ij"},
+        {"room for the mark only", "abc", 1, "\u2026"},
+        {"no room", "abc", 0, ""},
+        {"multi-byte characters", "\u65e5\u672c\u8a9e\U0001F40B\u00e4\u00f6\u00fc", 5, "\u65e5\u672c\u2026\u00f6\u00fc"},
+        {"a stray byte counts as one", "a\xff" "bcdef", 4, "a\xff\u2026f"},
+        {"ten thousand characters", std::string(5000, 'a') + std::string(5000, 'z'), 60,
+         std::string(30, 'a') + "\u2026" + std::string(29, 'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::middleElided(c.text, c.count), c.elided);
+    }
+}
+
 }  // namespace
 }  // namespace tidewell

@@ -233,6 +233,9 @@ void isolateUserDirectories()
         fs::create_directories(folder);
         ::setenv(variable.name, folder.c_str(), 1);
     }
+    // A session bus that is not there: nothing under test reaches the desktop's own (a test
+    // that needs a bus starts a private one).
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-session-bus").string()).c_str(), 1);
 }
 
 bool processGroupRuns(int group)

@@ -114,7 +114,8 @@ std::vector<std::string> captureLines(const std::function<void()>& body);
 bool processGroupRuns(int group);
 
 // Points HOME and the XDG base directories at a fresh temporary folder for the whole test
-// run, so that no test can touch the user's real files. Called by the test mains.
+// run, so that no test can touch the user's real files, and the session bus at nothing.
+// Called by the test mains.
 void isolateUserDirectories();
 
 }  // namespace tidewell::test

@@ -1,0 +1,194 @@
+// The panel follows the desktop's light or dark preference from the settings portal, on a private
+// session bus with a fake portal in this process; without a portal the palette decides.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QStandardPaths>
+
+#include "platform/DesktopAppearance.h"
+#include "support/PrivateSessionBus.h"
+#include "support/QuickHarness.h"
+
+using namespace tidewell;
+using namespace tidewell::test;
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The portal's Settings interface with one setting, answered as the real portal answers Read:
+// the value inside one variant more.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit FakePortal(uint colorScheme) : colorScheme_(colorScheme) {}
+
+    int reads = 0;
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        ++reads;
+        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme_)));
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+    }
+
+private:
+    uint colorScheme_;
+};
+
+// SettingChanged for the colour scheme, sent on `connection`.
+void announce(QDBusConnection& connection, uint colorScheme)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(colorScheme));
+    ASSERT_TRUE(connection.send(signal));
+}
+
+// One call to the bus and back on `connection`: the bus passes on messages in order, so whatever
+// it had for the connection before has arrived, and is handled once the event loop has run.
+void roundTrip(QDBusConnection& connection)
+{
+    connection.interface()->isServiceRegistered(portalService);
+    QuickHarness::settle();
+}
+
+// Whether the panel is drawn dark: its window background, between the sections.
+bool panelLooksDark(QuickHarness& harness)
+{
+    const QImage image = harness.grab();
+    const QColor background = image.pixelColor(image.width() / 2, image.height() / 2);
+    return background.lightness() < 128;
+}
+
+class DesktopAppearanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup installs it)";
+        }
+        ASSERT_TRUE(bus_.isRunning()) << "the private session bus did not start";
+        client_ = bus_.connect(QStringLiteral("client"));
+        ASSERT_TRUE(client_.isConnected());
+        // An empty list: the content area shows the window background in the middle.
+        panel_ = harness_.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
+        ASSERT_NE(panel_, nullptr);
+    }
+
+    // Puts a fake portal on the bus that answers `colorScheme`.
+    QDBusConnection startPortal(FakePortal& portal)
+    {
+        QDBusConnection connection = bus_.connect(QStringLiteral("portal"));
+        EXPECT_TRUE(connection.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(connection.registerService(portalService));
+        return connection;
+    }
+
+    PrivateSessionBus bus_;
+    QDBusConnection client_{QString()};
+    QuickHarness harness_;
+    QQuickItem* panel_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DesktopAppearanceTest, ThePanelTurnsDarkThenLightAsThePortalSaysWithoutARestart)
+{
+    FakePortal portal(1);
+    QDBusConnection portalConnection = startPortal(portal);
+    ASSERT_FALSE(panelLooksDark(harness_));
+
+    DesktopAppearance appearance(client_);
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::dark; }));
+    EXPECT_EQ(portal.reads, 1);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return panelLooksDark(harness_); }));
+    harness_.save(QStringLiteral("appearance-portal-dark"));
+
+    // The same signal from anyone but the portal changes nothing.
+    QDBusConnection stranger = bus_.connect(QStringLiteral("stranger"));
+    announce(stranger, 2);
+    roundTrip(client_);
+    EXPECT_EQ(appearance.colorScheme(), DesktopAppearance::ColorScheme::dark);
+
+    announce(portalConnection, 2);
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::light; }));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return !panelLooksDark(harness_); }));
+    harness_.save(QStringLiteral("appearance-portal-light"));
+    // The palette the application had is back.
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), lightPalette().color(QPalette::Window));
+
+    // Dark again, then no preference: the application's own palette decides.
+    announce(portalConnection, 1);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return panelLooksDark(harness_); }));
+    announce(portalConnection, 0);
+    ASSERT_TRUE(QuickHarness::waitFor(
+        [&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::noPreference; }));
+    EXPECT_FALSE(panelLooksDark(harness_));
+}
+
+TEST_F(DesktopAppearanceTest, PreferringLightOverADarkPaletteUsesTidewellsOwnLightPaletteUntilItGoes)
+{
+    harness_.setDark(true);
+    ASSERT_TRUE(panelLooksDark(harness_));
+    FakePortal portal(2);
+    startPortal(portal);
+    {
+        DesktopAppearance appearance(client_);
+        EXPECT_TRUE(QuickHarness::waitFor([&] { return !panelLooksDark(harness_); }));
+        // The accent stays the palette's.
+        EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), darkPalette().color(QPalette::Highlight));
+    }
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return panelLooksDark(harness_); }));
+}
+
+TEST_F(DesktopAppearanceTest, WithoutAPortalThePaletteDecides)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark palette" : "light palette");
+        harness_.setDark(dark);
+        DesktopAppearance appearance(client_);
+        // The question goes out and fails: nobody owns the portal's name on this bus.
+        roundTrip(client_);
+        EXPECT_EQ(appearance.colorScheme(), DesktopAppearance::ColorScheme::noPreference);
+        EXPECT_EQ(panelLooksDark(harness_), dark);
+    }
+}
+
+TEST(DesktopAppearanceValue, ColorSchemeFromThePortalsValue)
+{
+    using Scheme = DesktopAppearance::ColorScheme;
+    const struct {
+        const char* name;
+        QVariant value;
+        Scheme scheme;
+    } cases[] = {
+        {"1 prefers dark", QVariant::fromValue(1u), Scheme::dark},
+        {"2 prefers light", QVariant::fromValue(2u), Scheme::light},
+        {"0 states none", QVariant::fromValue(0u), Scheme::noPreference},
+        {"an unknown number", QVariant::fromValue(7u), Scheme::noPreference},
+        {"wrapped twice, as Read answers", QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u)))),
+         Scheme::dark},
+        {"text", QVariant(QStringLiteral("1")), Scheme::noPreference},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopAppearance::colorSchemeFrom(c.value), c.scheme);
+    }
+}
+
+#include "DesktopAppearanceTest.moc"
