@@ -295,10 +295,10 @@ TEST(ProcessIconView, PaintsEachTier)
         QColor grayTile = AdaptiveColor::gray().resolve(palette);
         grayTile.setAlphaF(0.1f);
         EXPECT_TRUE(near(launchd.pixelColor(size / 10, size / 2), grayTile, 8));
-        const QColor secondary = palette.color(QPalette::PlaceholderText);
+        const QColor secondary = AdaptiveColor::secondary().resolve(palette);
         EXPECT_GT(countPixels(launchd, QRect(size / 4, size / 4, size / 2, size / 2),
                               [&](QColor p) {
-                                  return p.alpha() > 150 && std::abs(p.red() - secondary.red()) < 20;
+                                  return p.alpha() > secondary.alpha() * 4 / 5 && std::abs(p.red() - secondary.red()) < 20;
                               }),
                   size * size / 64);
     }

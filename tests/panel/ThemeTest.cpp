@@ -96,8 +96,6 @@ TEST(Theme, ColoursFollowTheAppearance)
         // From the palette.
         {"accentColor", Theme::accentColor, QColor(0, 100, 220), QColor(0, 100, 220)},
         {"primaryTextColor", Theme::primaryTextColor, Qt::black, Qt::white},
-        {"secondaryTextColor", Theme::secondaryTextColor, QColor(120, 120, 120, 200),
-         QColor(120, 120, 120, 200)},
         {"windowBackground", Theme::windowBackground, QColor(236, 236, 236), QColor(40, 40, 40)},
         {"controlBackground", Theme::controlBackground, Qt::white, QColor(30, 30, 30)},
         {"rowHoverBackground", Theme::rowHoverBackground, Qt::white, QColor(30, 30, 30)},
@@ -113,6 +111,39 @@ TEST(Theme, ColoursFollowTheAppearance)
     EXPECT_NEAR(selection.alphaF(), 0.1, 0.01);
     EXPECT_NEAR(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).alphaF(), 0.15, 0.01);
     EXPECT_EQ(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).rgb(), QColor(100, 210, 255).rgb());
+}
+
+// The secondary colour is the primary one made translucent, never the palette's placeholder
+// colour, and stays readable on the window and the controls whatever the palette's own text
+// contrast.
+TEST(Theme, SecondaryTextIsThePrimaryColourDimmedAsFarAsItStaysReadable)
+{
+    QPalette lowContrast = kLight;
+    lowContrast.setColor(QPalette::WindowText, QColor(90, 90, 90));
+    QPalette noPlaceholder = kDark;
+    noPlaceholder.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    const struct {
+        const char* name;
+        QPalette palette;
+    } cases[] = {{"light", kLight}, {"dark", kDark}, {"dim text", lowContrast}, {"black placeholder", noPlaceholder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor primary = Theme::primaryTextColor(c.palette);
+        const QColor secondary = Theme::secondaryTextColor(c.palette);
+        EXPECT_EQ(secondary.rgb(), primary.rgb());
+        EXPECT_GE(secondary.alphaF(), 0.54);
+        for (const QPalette::ColorRole background : {QPalette::Window, QPalette::Base}) {
+            const QColor under = c.palette.color(background);
+            const double contrast = AdaptiveColor::contrast(AdaptiveColor::composited(secondary, under), under);
+            // Unless even the full primary colour does not reach it.
+            EXPECT_GE(contrast, std::min(AdaptiveColor::minimumSecondaryContrast,
+                                         AdaptiveColor::contrast(primary, under)) - 0.01);
+        }
+        EXPECT_EQ(AdaptiveColor::secondary().resolve(c.palette), secondary);
+    }
+    EXPECT_NEAR(Theme::secondaryTextColor(kLight).alphaF(), 0.55, 0.01);
+    EXPECT_GT(Theme::secondaryTextColor(lowContrast).alphaF(), 0.55);
+    EXPECT_NEAR(AdaptiveColor::contrast(Qt::black, Qt::white), 21, 0.01);
 }
 
 TEST(Theme, RowHoverAnimationIsAShortEaseInOut)
