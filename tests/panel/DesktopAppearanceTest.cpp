@@ -66,6 +66,19 @@ void roundTrip(QDBusConnection& connection)
     QuickHarness::settle();
 }
 
+// Saves the panel once its colour animations have come to rest: the switched-off Favorites chip,
+// whose background fades to the new control colour, has arrived there.
+void saveSettled(QuickHarness& harness, const QString& name)
+{
+    QQuickItem* chip = harness.find(QStringLiteral("favoritesToggle"));
+    ASSERT_NE(chip, nullptr);
+    const QPoint inside = chip->mapToScene(QPointF(3, chip->height() / 2)).toPoint();
+    EXPECT_TRUE(QuickHarness::waitFor([&] {
+        return harness.grab().pixelColor(inside).rgb() == QGuiApplication::palette().color(QPalette::Base).rgb();
+    }));
+    harness.save(name);
+}
+
 // Whether the panel is drawn dark: its window background, between the sections.
 bool panelLooksDark(QuickHarness& harness)
 {
@@ -116,7 +129,7 @@ TEST_F(DesktopAppearanceTest, ThePanelTurnsDarkThenLightAsThePortalSaysWithoutAR
     ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::dark; }));
     EXPECT_EQ(portal.reads, 1);
     EXPECT_TRUE(QuickHarness::waitFor([&] { return panelLooksDark(harness_); }));
-    harness_.save(QStringLiteral("appearance-portal-dark"));
+    saveSettled(harness_, QStringLiteral("appearance-portal-dark"));
 
     // The same signal from anyone but the portal changes nothing.
     QDBusConnection stranger = bus_.connect(QStringLiteral("stranger"));
@@ -127,7 +140,7 @@ TEST_F(DesktopAppearanceTest, ThePanelTurnsDarkThenLightAsThePortalSaysWithoutAR
     announce(portalConnection, 2);
     ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::light; }));
     EXPECT_TRUE(QuickHarness::waitFor([&] { return !panelLooksDark(harness_); }));
-    harness_.save(QStringLiteral("appearance-portal-light"));
+    saveSettled(harness_, QStringLiteral("appearance-portal-light"));
     // The palette the application had is back.
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), lightPalette().color(QPalette::Window));
 
