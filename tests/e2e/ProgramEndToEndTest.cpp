@@ -415,6 +415,17 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
     const qsizetype scanned = names.indexOf("port_scan_completed");
     ASSERT_GE(opened, 0);
     EXPECT_GT(scanned, opened);
+    // Page views only for what came on screen, after the open that brought it there: the scan's
+    // loading view first, never the empty list of a panel that had not scanned yet.
+    QStringList pages;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i] == QStringLiteral("page_view")) {
+            EXPECT_GT(i, opened);
+            pages.append(events[std::size_t(i)].value("parameters").toObject().value("page_name").toString());
+        }
+    }
+    EXPECT_FALSE(pages.contains(QStringLiteral("empty_state_view"))) << pages.join(' ').toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("loading_view"))) << pages.join(' ').toStdString();
     EXPECT_GE(events[std::size_t(scanned)].value("parameters").toObject().value("ports_found").toInt(), 1);
 
     const QImage picture = settledScreenshot();
@@ -426,6 +437,48 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
     EXPECT_EQ(eventCount("popover_closed"), 1);
     EXPECT_TRUE(program_->isRunning());
+}
+
+// A tray that runs down the left edge from the top, which the desktop does not keep windows off:
+// the panel opens to the right of the whole tray strip, not below the icon over the strip.
+TEST_F(ProgramEndToEnd, BesideAVerticalTrayOnTheLeftEdgeThePanelOpensOnTheTraysFarSide)
+{
+    trayer_.reset();
+    trayer_ = std::make_unique<OwnProcess>(
+        QStandardPaths::findExecutable(QStringLiteral("trayer")),
+        QStringList{"--edge", "left", "--align", "top", "--widthtype", "pixel", "--width", "200", "--height", "28",
+                    "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"},
+        x11_);
+    std::optional<QRect> tray;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
+            static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+            const QString id = xdotool({"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
+            const QString described = id.isEmpty() ? QString() : xdotool({"getwindowgeometry", id});
+            const auto at = position.match(described);
+            const auto extent = size.match(described);
+            if (at.hasMatch() && extent.hasMatch()) {
+                tray = QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
+                             extent.captured(2).toInt());
+            }
+            return tray.has_value() && tray->height() > tray->width();
+        },
+        kTimeoutMs))
+        << "trayer did not start down the left edge";
+
+    const QRect icon = startProgramWithIcon();
+    ASSERT_TRUE(icon.isValid());
+    ASSERT_TRUE(tray->contains(icon.center()));
+    const QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
+    EXPECT_FALSE(panel.intersects(*tray)) << "panel " << panel.x() << "," << panel.y() << " tray " << tray->width()
+                                          << "x" << tray->height();
+    EXPECT_GT(panel.left(), tray->right());
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(panel));
+    const QImage picture = settledScreenshot();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(screenshotPath(QStringLiteral("program-panel-beside-a-vertical-tray"))));
 }
 
 TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)

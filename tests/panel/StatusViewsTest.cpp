@@ -179,9 +179,17 @@ TEST(LoadingView, PageViewOnEachAppearance)
 
     const std::vector<RecordedEvent> once{pageView("loading_view"), screenView("loading_view")};
     view->setVisible(true);
+    QuickHarness::settle();
     EXPECT_EQ(events(harness.analytics()), once);
     view->setVisible(false);
+    QuickHarness::settle();
     view->setVisible(true);
+    QuickHarness::settle();
+    EXPECT_EQ(harness.analytics().events.size(), 4u);
+    // Hidden and shown again within one turn, it never left the screen.
+    view->setVisible(false);
+    view->setVisible(true);
+    QuickHarness::settle();
     EXPECT_EQ(harness.analytics().events.size(), 4u);
 
     // Created on screen, as the panel does for each full scan.
