@@ -12,6 +12,12 @@
 // what one extra listener costs, in units of one `ps -p PID -o exe=` start timed in the same
 // run; `ss -tlnp` is timed beside it.
 //
+// AgainstFloor: the real scan of this machine with 5 extra listeners, each in a process of its
+// own, a fake docker client whose daemon is down and a login shell whose profile sleeps 0.1 s,
+// against its floor: the longer of `lsof` followed by the one `ps` for the PIDs, and one login
+// shell that runs `docker --version` and `docker ps`. Each is timed alone, in rounds whose order
+// rotates; the figure is the median scan over the floor of the medians (target at most 1.3).
+//
 // Afterwards, with strace, the number of processes one scan starts in each case.
 //
 // Usage: bench_PortScanBench [google benchmark flags]
@@ -32,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -268,6 +275,15 @@ struct Setup {
         writeFile(home / ".bash_profile", profile);
         homes["growth"] = home;
 
+        // The floor's login: a profile that takes 0.1 s and a client whose daemon is down.
+        const fs::path floorHome = root / "floor" / "home";
+        const fs::path floorTools = root / "floor" / "tools";
+        fs::create_directories(floorHome);
+        fs::create_directories(floorTools);
+        writeFile(floorTools / "docker", kDaemonDownDocker, true);
+        writeFile(floorHome / ".bash_profile", "sleep 0.1\nexport PATH=\"" + floorTools.string() + ":$PATH\"\n");
+        homes["floor"] = floorHome;
+
         script = root / "scan.sh";
         writeFile(script, kScript, true);
     }
@@ -481,6 +497,89 @@ void ListenerGrowth(benchmark::State& state)
 
 BENCHMARK(ListenerGrowth)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The figures of the last AgainstFloor run, for the summary at the end.
+struct FloorFigures {
+    double scan = 0;
+    double lsofAndPs = 0;
+    double loginShell = 0;
+    std::size_t ports = 0;
+
+    double floor() const { return std::max(lsofAndPs, loginShell); }
+};
+std::optional<FloorFigures> floorFigures;
+
+constexpr int kFloorListeners = 5;
+constexpr int kFloorRounds = 5;
+
+// `lsof` as the scan runs it, then one `ps` for the PIDs it lists, as the scan asks for them.
+void lsofAndPs()
+{
+    using tidewell::SystemCommand;
+    const std::vector<std::string> lsofArguments(tidewell::PortScanner::lsofArguments.begin(),
+                                                 tidewell::PortScanner::lsofArguments.end());
+    std::set<std::string> pids;
+    for (const std::string& line : SystemCommand::splitLines(SystemCommand::execute("lsof", lsofArguments))) {
+        std::istringstream columns(line);
+        std::string command;
+        std::string pid;
+        if (columns >> command >> pid && command != "COMMAND") {
+            pids.insert(pid);
+        }
+    }
+    std::string list;
+    for (const std::string& pid : pids) {
+        list += (list.empty() ? "" : ",") + pid;
+    }
+    try {
+        SystemCommand::execute("LC_ALL=C.UTF-8", {"ps", "-o", "pid:10=,comm=,exe=", "-p", list});
+    } catch (const SystemCommand::CommandError&) {
+    }
+}
+
+void AgainstFloor(benchmark::State& state)
+{
+    ::setenv("HOME", setup->homes["floor"].c_str(), 1);
+    std::vector<double> scans;
+    std::vector<double> lsofPs;
+    std::vector<double> shells;
+    FloorFigures figures;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        std::vector<std::unique_ptr<ListenerProcess>> listeners;
+        for (int i = 0; i < kFloorListeners; ++i) {
+            listeners.push_back(std::make_unique<ListenerProcess>());
+        }
+        const std::function<void()> parts[] = {
+            [&] { scans.push_back(millisecondsOf([&] { figures.ports = tidewell::PortScanner::scanPorts().size(); })); },
+            [&] { lsofPs.push_back(millisecondsOf(lsofAndPs)); },
+            [&] {
+                shells.push_back(millisecondsOf([] {
+                    try {
+                        tidewell::SystemCommand::executeInLoginShell("docker --version; docker ps");
+                    } catch (const tidewell::SystemCommand::CommandError&) {
+                    }
+                }));
+            },
+        };
+        // The order rotates from round to round, so that no part always runs first.
+        for (int round = 0; round < kFloorRounds; ++round) {
+            for (int part = 0; part < 3; ++part) {
+                parts[(round + part) % 3]();
+            }
+        }
+    }
+    figures.scan = median(scans);
+    figures.lsofAndPs = median(lsofPs);
+    figures.loginShell = median(shells);
+    floorFigures = figures;
+    state.counters["scan_ms"] = figures.scan;
+    state.counters["lsof_ps_ms"] = figures.lsofAndPs;
+    state.counters["login_shell_ms"] = figures.loginShell;
+    state.counters["ratio"] = figures.scan / figures.floor();
+}
+
+BENCHMARK(AgainstFloor)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Runs are short and the machine's load drifts: several repetitions, randomly interleaved
 // (see main), compared by their medians.
 BENCHMARK(PortScan)->ArgName("daemonDown")->Arg(0)->Arg(1)->Iterations(2)->Repetitions(6)->ReportAggregatesOnly()
@@ -595,6 +694,16 @@ int main(int argc, char** argv)
             std::cout << "  `ss -tlnp`: " << f.ss << " ms; the scan of " << kManyListeners << " extra listeners takes "
                       << f.scan50 / f.ss << " times as long\n";
         }
+    }
+
+    if (floorFigures) {
+        const FloorFigures& f = *floorFigures;
+        std::cout << "\nThis machine's scan with " << kFloorListeners
+                  << " extra listeners against its floor (medians of " << kFloorRounds
+                  << "; a fake docker client whose daemon is down; a login shell that sleeps 0.1 s):\n"
+                  << "  scan " << f.scan << " ms (" << f.ports << " ports); lsof + ps " << f.lsofAndPs
+                  << " ms; one login shell with docker --version and docker ps " << f.loginShell << " ms\n"
+                  << "  scan / floor = " << f.scan / f.floor() << " (target at most 1.3)\n";
     }
 
     if (fs::exists("/usr/bin/strace")) {
