@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "services/Shutdown.h"
 
@@ -36,6 +37,8 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     int get() const { return fd_; }
+    // Hands the descriptor over: the object no longer closes it.
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1)
     {
         if (fd_ >= 0) {
@@ -110,8 +113,9 @@ void check(int rc, const char* what)
     }
 }
 
-using Clock = std::chrono::steady_clock;
-using Deadline = std::optional<Clock::time_point>;
+using Clock = ChildProcess::Clock;
+using Deadline = ChildProcess::Deadline;
+using Wait = ChildProcess::Wait;
 
 // The wait for poll() until the deadline: -1 without one, 0 once it has passed.
 int pollTimeout(const Deadline& deadline)
@@ -122,9 +126,6 @@ int pollTimeout(const Deadline& deadline)
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
-
-// How a wait on the child ended.
-enum class Wait { done, timedOut, shutDown };
 
 // poll() on `fds` and, last, the shutdown's descriptor, until one of them is ready or the
 // deadline passes.
@@ -152,48 +153,6 @@ Wait pollUntil(pollfd* fds, nfds_t count, const Deadline& deadline)
     }
 }
 
-// Reads both pipes to their end, whichever has data first, so that a child writing much to
-// one stream is never blocked while we wait on the other. Stops early when the deadline
-// passes or the shutdown begins.
-Wait drain(Fd& out, Fd& err, std::string& outText, std::string& errText, const Deadline& deadline)
-{
-    char buffer[65536];
-    Fd* fds[2] = {&out, &err};
-    std::string* texts[2] = {&outText, &errText};
-    for (;;) {
-        pollfd polls[2];
-        nfds_t count = 0;
-        int owner[2];
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i]->get() >= 0) {
-                polls[count] = pollfd{fds[i]->get(), POLLIN, 0};
-                owner[count] = i;
-                ++count;
-            }
-        }
-        if (count == 0) {
-            return Wait::done;
-        }
-        if (const Wait wait = pollUntil(polls, count, deadline); wait != Wait::done) {
-            return wait;
-        }
-        for (nfds_t k = 0; k < count; ++k) {
-            if (polls[k].revents == 0) {
-                continue;
-            }
-            const int i = owner[k];
-            const ssize_t got = ::read(fds[i]->get(), buffer, sizeof buffer);
-            if (got > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                fds[i]->reset();
-            } else if (errno != EINTR && errno != EAGAIN) {
-                throwErrno(errno, "read");
-            }
-        }
-    }
-}
-
 // Waits until the child has exited, the deadline has passed or the shutdown has begun. Where
 // the kernel has no process descriptors it does not wait: the caller's waitpid() then waits
 // as long as the child runs.
@@ -215,13 +174,11 @@ bool ChildProcess::Result::succeeded() const
     return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
 }
 
-ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv,
-                                       std::optional<std::chrono::milliseconds> timeLimit)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& argv)
 {
     if (Shutdown::hasBegun()) {
         throw Shutdown::cancelled();
     }
-    const Deadline deadline = timeLimit ? Deadline(Clock::now() + *timeLimit) : std::nullopt;
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -255,53 +212,141 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
                                      POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP),
           "posix_spawnattr_setflags");
 
-    pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environ);
+    const int spawnError = ::posix_spawn(&pid_, program.c_str(), actions.get(), attributes.get(), args.data(), environ);
     if (spawnError != 0) {
         throwErrno(spawnError, "posix_spawn");
     }
 
     // Only the child holds the write ends now, so each read end ends when the child (and
     // anything it left running with those streams) is done.
-    outWrite.reset();
-    errWrite.reset();
+    standardOutputFd_ = outRead.release();
+    standardErrorFd_ = errRead.release();
+}
 
-    Result result;
-    bool shutDown = false;
-    std::exception_ptr drainFailure;
-    try {
-        Wait wait = drain(outRead, errRead, result.standardOutput, result.standardError, deadline);
-        if (wait == Wait::done) {
-            wait = awaitExit(pid, deadline);
+ChildProcess::~ChildProcess()
+{
+    closeStreams();
+    if (!reaped_) {
+        kill();
+        try {
+            reap();
+        } catch (const std::system_error&) {
+            // Nothing to do about a child that cannot be waited for.
         }
-        if (wait != Wait::done) {
-            // The group's ID stays ours while its leader is unreaped, so this reaches no one
-            // else. Whatever of the group still holds the pipes is ended with it, but we do not
-            // wait for pipes that something outside the group may hold.
-            ::kill(-pid, SIGKILL);
-            result.timedOut = wait == Wait::timedOut;
-            shutDown = wait == Wait::shutDown;
-        }
-    } catch (...) {
-        drainFailure = std::current_exception();
     }
-    outRead.reset();
-    errRead.reset();
+}
 
-    // Reap exactly our own child, also when draining failed, so that it never stays a zombie.
+// Reads both pipes, whichever has data first, so that a child writing much to one stream is
+// never blocked while we wait on the other.
+Wait ChildProcess::read(const std::function<bool()>& enough, const Deadline& deadline)
+{
+    char buffer[65536];
+    int* fds[2] = {&standardOutputFd_, &standardErrorFd_};
+    std::string* texts[2] = {&standardOutput_, &standardError_};
+    for (;;) {
+        if (enough && enough()) {
+            return Wait::done;
+        }
+        pollfd polls[2];
+        nfds_t count = 0;
+        int owner[2];
+        for (int i = 0; i < 2; ++i) {
+            if (*fds[i] >= 0) {
+                polls[count] = pollfd{*fds[i], POLLIN, 0};
+                owner[count] = i;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            return Wait::done;
+        }
+        if (const Wait wait = pollUntil(polls, count, deadline); wait != Wait::done) {
+            return wait;
+        }
+        for (nfds_t k = 0; k < count; ++k) {
+            if (polls[k].revents == 0) {
+                continue;
+            }
+            const int i = owner[k];
+            const ssize_t got = ::read(*fds[i], buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                ::close(*fds[i]);
+                *fds[i] = -1;
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throwErrno(errno, "read");
+            }
+        }
+    }
+}
+
+void ChildProcess::kill()
+{
+    // The group's ID stays ours while its leader is unreaped, so this reaches no one else.
+    if (!reaped_) {
+        ::kill(-pid_, SIGKILL);
+    }
+}
+
+void ChildProcess::closeStreams()
+{
+    for (int* fd : {&standardOutputFd_, &standardErrorFd_}) {
+        if (*fd >= 0) {
+            ::close(*fd);  // never retried: on Linux the descriptor is gone even on EINTR
+            *fd = -1;
+        }
+    }
+}
+
+int ChildProcess::reap()
+{
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {
             throwErrno(errno, "waitpid");
         }
     }
-    if (drainFailure) {
-        std::rethrow_exception(drainFailure);
+    reaped_ = true;
+    return status;
+}
+
+ChildProcess::Result ChildProcess::run(const std::string& program, const std::vector<std::string>& argv,
+                                       std::optional<std::chrono::milliseconds> timeLimit)
+{
+    const Deadline deadline = timeLimit ? Deadline(Clock::now() + *timeLimit) : std::nullopt;
+    ChildProcess child(program, argv);
+
+    Result result;
+    bool shutDown = false;
+    std::exception_ptr readFailure;
+    try {
+        Wait wait = child.read(nullptr, deadline);
+        if (wait == Wait::done) {
+            wait = awaitExit(child.pid_, deadline);
+        }
+        if (wait != Wait::done) {
+            // Whatever of the group still holds the pipes is ended with it, but we do not wait
+            // for pipes that something outside the group may hold.
+            child.kill();
+            result.timedOut = wait == Wait::timedOut;
+            shutDown = wait == Wait::shutDown;
+        }
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    child.closeStreams();
+
+    // Reap exactly our own child, also when reading failed, so that it never stays a zombie.
+    result.waitStatus = child.reap();
+    if (readFailure) {
+        std::rethrow_exception(readFailure);
     }
     if (shutDown) {
         throw Shutdown::cancelled();
     }
-    result.waitStatus = status;
+    result.standardOutput = std::move(child.standardOutput_);
+    result.standardError = std::move(child.standardError_);
     return result;
 }
 

@@ -1,9 +1,11 @@
 // The container lookup of PortScanner: which Docker or OrbStack container publishes a port.
 
 #include <array>
+#include <chrono>
 #include <system_error>
 
 #include "services/DebugLog.h"
+#include "services/DockerLoginShell.h"
 #include "services/ErrorText.h"
 #include "services/PortScanner.h"
 #include "services/Text.h"
@@ -17,12 +19,22 @@ namespace {
 namespace fs = std::filesystem;
 using text::trimmed;
 
-const std::string containerSearchLine = "docker ps --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}'";
+using Answer = DockerLoginShell::Answer;
 
-// Runs a read-only docker query through a login shell, within the query time limit.
-std::string runDockerQuery(const std::string& line)
+// The answer of a docker line: the scan's login shell's when it runs the line, otherwise that of
+// a login shell of its own, within the scan's time limit for a docker query.
+Answer ask(std::string_view line, PortScanner::DockerAvailability& availability)
 {
-    return SystemCommand::executeInLoginShell(line, PortScanner::dockerQueryTimeLimit);
+    if (availability.loginShell) {
+        if (std::optional<Answer> answer = availability.loginShell->answer(line)) {
+            return std::move(*answer);
+        }
+    }
+    try {
+        return SystemCommand::executeInLoginShell(std::string(line), availability.queryTimeLimit);
+    } catch (const SystemCommand::CommandError& error) {
+        return error;
+    }
 }
 
 bool isKnownUnavailable(const PortScanner::DockerAvailability& availability)
@@ -30,29 +42,25 @@ bool isKnownUnavailable(const PortScanner::DockerAvailability& availability)
     return availability.dockerSearched && !availability.cachedDockerPath;
 }
 
-// The output of a docker command line, run through a login shell the first time the scan asks
-// and answered from the scan's record every later time; throws the CommandError of a failed
-// run, each time it is asked. A query that times out makes docker unavailable for the rest of
-// the scan: after that, no docker line runs and every one fails.
-const std::string& dockerAnswer(const std::string& line, PortScanner::DockerAvailability& availability)
+// The output of a docker command line, asked the first time the scan needs it and answered
+// from the scan's record every later time; throws the CommandError of a failed run, each time it
+// is asked. A query that times out makes docker unavailable for the rest of the scan: after
+// that, no docker line runs and every one fails.
+const std::string& dockerAnswer(std::string_view line, PortScanner::DockerAvailability& availability)
 {
-    auto found = availability.answers.find(line);
+    auto found = availability.answers.find(std::string(line));
     if (found == availability.answers.end()) {
         if (isKnownUnavailable(availability)) {
             throw SystemCommand::CommandError::executionFailed("docker is not available");
         }
-        found = availability.answers.try_emplace(line).first;
-        try {
-            found->second = runDockerQuery(line);
-        } catch (const SystemCommand::CommandError& error) {
-            found->second = error;
-            if (error.timedOut()) {
-                DebugLog::print("🔴 Docker did not answer within " +
-                                std::to_string(PortScanner::dockerQueryTimeLimit.count() / 1000) +
-                                " s - not available for the rest of this scan");
-                availability.dockerSearched = true;
-                availability.cachedDockerPath.reset();
-            }
+        found = availability.answers.emplace(std::string(line), ask(line, availability)).first;
+        const auto* error = std::get_if<SystemCommand::CommandError>(&found->second);
+        if (error != nullptr && error->timedOut()) {
+            DebugLog::print("🔴 Docker did not answer within " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(availability.queryTimeLimit).count()) +
+                            " s - not available for the rest of this scan");
+            availability.dockerSearched = true;
+            availability.cachedDockerPath.reset();
         }
     }
     if (const auto* error = std::get_if<SystemCommand::CommandError>(&found->second)) {
@@ -128,8 +136,9 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
     }
 
     DebugLog::print("🔍 Checking Docker availability...");
-    try {
-        const std::string version = trimmed(runDockerQuery("docker --version 2>&1"));
+    const Answer probe = ask(DockerLoginShell::probeLine, availability);
+    if (const auto* output = std::get_if<std::string>(&probe)) {
+        const std::string version = trimmed(*output);
         if (version.empty()) {
             DebugLog::print("🔴 Docker command returned empty output");
         } else if (contains(version, "Docker")) {
@@ -142,19 +151,20 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
             DebugLog::print("🔴 Docker command found but unexpected output:");
             DebugLog::print("   Output: " + version);
         }
-    } catch (const SystemCommand::CommandError& error) {
+    } else {
+        const auto& error = std::get<SystemCommand::CommandError>(probe);
         DebugLog::print("🔴 Failed to execute docker command");
         DebugLog::print("   Error: " + error.textForm());
         // The diagnostics explain a client that is missing from the login PATH; after a time-out
         // they would only make the scan wait longer (a login shell that hangs hangs them too).
         if (!error.timedOut()) {
-            try {
-                DebugLog::print("   Current PATH: " + trimmed(runDockerQuery("echo $PATH")));
-            } catch (const SystemCommand::CommandError&) {
+            const Answer path = ask(DockerLoginShell::pathLine, availability);
+            if (const auto* output = std::get_if<std::string>(&path)) {
+                DebugLog::print("   Current PATH: " + trimmed(*output));
             }
-            try {
-                DebugLog::print("   which docker: " + trimmed(runDockerQuery("which docker 2>&1")));
-            } catch (const SystemCommand::CommandError&) {
+            const Answer which = ask(DockerLoginShell::whichLine, availability);
+            if (const auto* output = std::get_if<std::string>(&which)) {
+                DebugLog::print("   which docker: " + trimmed(*output));
             }
         }
     }
@@ -171,7 +181,7 @@ bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availabili
     }
     std::string output;
     try {
-        output = dockerAnswer("docker ps --format '{{.Ports}}'", availability);
+        output = dockerAnswer(DockerLoginShell::portsLine, availability);
     } catch (const SystemCommand::CommandError&) {
         return false;
     }
@@ -208,7 +218,7 @@ std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port,
     DebugLog::print("🔸 Running docker ps to find container for port " + portText);
     std::optional<std::string> output;
     try {
-        output = dockerAnswer(containerSearchLine, availability);
+        output = dockerAnswer(DockerLoginShell::containersLine, availability);
     } catch (const SystemCommand::CommandError&) {
         DebugLog::print("🔴 Docker ps returned nil");
     }
@@ -261,7 +271,7 @@ std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t por
     }
     std::string output;
     try {
-        output = dockerAnswer(containerSearchLine, availability);
+        output = dockerAnswer(DockerLoginShell::containersLine, availability);
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "services/DebugLog.h"
+#include "services/DockerLoginShell.h"
 #include "services/ProcessStat.h"
 #include "services/Text.h"
 #include "services/SystemCommand.h"
@@ -59,8 +60,17 @@ std::vector<std::string> columnsOf(std::string_view line)
 
 std::vector<Port> PortScanner::scanPorts()
 {
+    return scanPortsWithDockerLimit(dockerQueryTimeLimit);
+}
+
+std::vector<Port> PortScanner::scanPortsWithDockerLimit(std::chrono::milliseconds dockerQueryLimit)
+{
     std::unordered_set<std::string> seenKeys;
     DockerAvailability availability;
+    availability.queryTimeLimit = dockerQueryLimit;
+    // The docker lines that every scan asks need nothing from lsof and ps: their login shell,
+    // often the slowest part of a scan, runs beside them. It goes with the scan.
+    availability.loginShell = DockerLoginShell::start(dockerQueryLimit);
 
     DebugLog::print("🔵 ===== STARTING PORT SCAN =====");
 

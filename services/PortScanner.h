@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,9 +26,16 @@ namespace tidewell {
 // Stateless and never instantiated. Everything blocks while its commands run: call it off the
 // GUI thread. A scan keeps its state (the keys it has seen, its DockerAvailability) to itself,
 // so any number of scans may run at once on different threads.
+class DockerLoginShell;
+
 class PortScanner {
 public:
     PortScanner() = delete;
+
+    // How long a read-only docker query (`docker --version`, `docker ps`, `docker inspect`) may
+    // take. A daemon that hangs makes every query hang; after the first time-out, the scan
+    // treats docker as unavailable for the rest of its run.
+    static constexpr std::chrono::milliseconds dockerQueryTimeLimit = std::chrono::seconds(10);
 
     // What one scan knows about the `docker` client. Created empty by the scan, handed by
     // reference to every container lookup of that scan, never shared with another scan.
@@ -40,6 +48,12 @@ public:
         // here, so a scan's cost does not grow with its ports. Once docker is unavailable, no
         // further line runs.
         std::map<std::string, std::variant<std::string, SystemCommand::CommandError>> answers;
+        // How long each docker line may take.
+        std::chrono::milliseconds queryTimeLimit = dockerQueryTimeLimit;
+        // The login shell that the scan starts for the docker lines every scan asks first (see
+        // DockerLoginShell). A line it does not run, or any line when there is none, runs in a
+        // login shell of its own.
+        std::shared_ptr<DockerLoginShell> loginShell;
     };
 
     // The NAME column of `lsof`, taken apart.
@@ -62,11 +76,6 @@ public:
     // manager protects them as well.
     static std::span<const std::string_view> systemPathPrefixes();
 
-    // How long a read-only docker query (`docker --version`, `docker ps`, `docker inspect`) may
-    // take. A daemon that hangs makes every query hang; after the first time-out, the scan
-    // treats docker as unavailable for the rest of its run.
-    static constexpr std::chrono::milliseconds dockerQueryTimeLimit = std::chrono::seconds(10);
-
     // The arguments of the one `lsof` run of a scan: listening TCP sockets, numeric addresses
     // and ports.
     static constexpr std::array<std::string_view, 4> lsofArguments = {"-iTCP", "-sTCP:LISTEN", "-n", "-P"};
@@ -75,6 +84,8 @@ public:
     // version, in `lsof` order. Throws the SystemCommand::CommandError of a failed `lsof` run;
     // `lsof` finding nothing (status 1 with no complaint of its own) gives an empty list.
     static std::vector<Port> scanPorts();
+    // The same scan with another time limit for each docker query.
+    static std::vector<Port> scanPortsWithDockerLimit(std::chrono::milliseconds dockerQueryLimit);
 
     // "*:3000" -> 0.0.0.0, 3000, IPv4; "[::1]:8080" -> ::1, 8080, IPv6; nothing when the text
     // has no usable port.

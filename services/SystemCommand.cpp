@@ -140,12 +140,16 @@ std::string SystemCommand::execute(const std::string& command, const std::vector
     } catch (const std::system_error& error) {
         throw CommandError::executionFailed(error.code().message());
     }
-    if (result.timedOut) {
-        // The command as written: the script, or the shell with its arguments.
-        const std::string line = program == command ? joined(argv) : argv.back();
-        throw CommandError::executionTimedOut("timed out after " + durationText(timeLimit) + ": " + line);
-    }
+    // The command as written: the script, or the shell with its arguments.
+    return outputOf(std::move(result), program == command ? joined(argv) : argv.back(), timeLimit);
+}
 
+std::string SystemCommand::outputOf(ChildProcess::Result result, const std::string& commandText,
+                                    std::chrono::milliseconds timeLimit)
+{
+    if (result.timedOut) {
+        throw CommandError::executionTimedOut("timed out after " + durationText(timeLimit) + ": " + commandText);
+    }
     if (result.succeeded()) {
         return decodedText(std::move(result.standardOutput));
     }

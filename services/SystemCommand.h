@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/ChildProcess.h"
 #include "services/ServiceError.h"
 
 namespace tidewell {
@@ -63,6 +64,12 @@ public:
     // executionFailed("timed out after 60 s: <command line>"), whose timedOut() is true.
     static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {},
                                std::chrono::milliseconds timeLimit = defaultTimeLimit);
+
+    // What execute() makes of a child that has run: its whole standard output when it ended
+    // with status 0, otherwise the CommandError that execute() throws. `commandText` is the
+    // command as written, for the message of a time-out; `timeLimit` the limit it ran under.
+    static std::string outputOf(ChildProcess::Result result, const std::string& commandText,
+                                std::chrono::milliseconds timeLimit);
 
     // Runs `line` as the script of a login shell (`/bin/bash -l -c <line>`), so that the user's
     // login PATH finds the `docker` client; otherwise as execute().

@@ -452,7 +452,9 @@ TEST(ContainerLookupTimeLimit, AQueryThatTimesOutEndsDockerForTheRestOfTheScan)
         std::vector<std::string> calls;  // every docker call of the scan
         std::vector<std::string> lines;  // the probe's lines, then one line per port that follows
     };
-    const std::string timedOut = "🔴 Docker did not answer within 10 s - not available for the rest of this scan";
+    // A short limit in place of the real one, so that the test does not wait ten seconds a case.
+    const std::chrono::seconds limit(2);
+    const std::string timedOut = "🔴 Docker did not answer within 2 s - not available for the rest of this scan";
     const Case cases[] = {
         {"docker ps hangs", "ports",
          {"docker --version", "docker ps --format {{.Ports}}"},
@@ -462,7 +464,7 @@ TEST(ContainerLookupTimeLimit, AQueryThatTimesOutEndsDockerForTheRestOfTheScan)
         {"docker --version hangs", "version",
          {"docker --version"},
          {"🔍 Checking Docker availability...", "🔴 Failed to execute docker command",
-          "   Error: executionFailed(\"timed out after 10 s: /bin/bash -l -c docker --version 2>&1\")",
+          "   Error: executionFailed(\"timed out after 2 s: /bin/bash -l -c docker --version 2>&1\")",
           markedSearched}},
     };
     for (const auto& c : cases) {
@@ -478,14 +480,15 @@ TEST(ContainerLookupTimeLimit, AQueryThatTimesOutEndsDockerForTheRestOfTheScan)
 
         std::vector<Port> ports;
         const auto started = std::chrono::steady_clock::now();
-        const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+        const auto lines = captureLines([&] { ports = PortScanner::scanPortsWithDockerLimit(limit); });
         const auto took = std::chrono::steady_clock::now() - started;
 
         // One time-out for the whole scan, not one per port: every later lookup finds docker
-        // unavailable and runs nothing. (The bound only tells the query's limit from the 60 s
-        // that other commands get.)
+        // unavailable and runs nothing, and the scan's login shell goes with what it started.
+        // (The bound only tells the query's limit from the hang.)
         EXPECT_EQ(tools.callsOf("docker"), c.calls);
-        EXPECT_LT(took, std::chrono::seconds(50));
+        EXPECT_EQ(tools.loginShells(), 1u);
+        EXPECT_LT(took, std::chrono::seconds(30));
         std::vector<std::string> expected = {"🔵 ===== STARTING PORT SCAN =====", "🔵 Found 4 lines from lsof"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         expected.insert(expected.end(), {
@@ -526,6 +529,7 @@ TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
     tools.hang("inspect-aaa");
     tools.answer("inspect-bbb", "bbb|/web|nginx|8080\n");
     auto record = availableRecord();
+    record.queryTimeLimit = std::chrono::seconds(2);
     std::optional<DockerInfo> info;
     const auto lines = captureLines([&] { info = PortScanner::findContainerByInspect(8080, record); });
     EXPECT_FALSE(info.has_value());
@@ -534,7 +538,7 @@ TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
     EXPECT_FALSE(record.cachedDockerPath.has_value());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔵 Using cached Docker path: docker",
-                         "🔴 Docker did not answer within 10 s - not available for the rest of this scan"}));
+                         "🔴 Docker did not answer within 2 s - not available for the rest of this scan"}));
 }
 
 // ---------------------------------------------------------------- OrbStack installation

@@ -16,11 +16,13 @@
 // docker ps -q -> "ids"; docker inspect --format ... -- <id> -> "inspect-<id>".
 //
 // The fakes are those of test::FakeTools, so a `docker` installed on the machine never answers
-// in the login shell. Without `withDocker`, the login shell finds no `docker` at all.
+// in the login shell. Without `withDocker`, the login shell finds no `docker` at all. Each login
+// shell notes its start in `logins`.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,21 @@ public:
     explicit AnsweringTools(bool withDocker = true)
     {
         std::filesystem::create_directories(answers());
+        profile("printf x >> \"" + file("logins").string() + "\"\n");
         const std::string answer = R"(
 A=")" + answers().string() + R"("
 printf '%s\n' "$TOOL $*" >> "$A/../calls"
 n=1
 [ -f "$A/$key.count" ] && n=$(( $(cat "$A/$key.count") + 1 ))
 printf '%s' "$n" > "$A/$key.count"
+if [ -f "$A/$key.await" ]; then
+    other=$(cat "$A/$key.await")
+    i=0
+    while [ ! -f "$A/$other.count" ] && [ $i -lt 3000 ]; do
+        ")" + realTool("sleep") + R"(" 0.01
+        i=$((i + 1))
+    done
+fi
 base="$A/$key"
 [ -f "$A/$key.$n.out" ] || [ -f "$A/$key.$n.status" ] && base="$A/$key.$n"
 [ -f "$base.hang" ] && exec ")" + realTool("sleep") + R"(" 3600
@@ -103,6 +114,19 @@ esac
 
     // Makes every call of a key hang (until the caller's time limit ends it).
     void hang(const std::string& key) { writeFile(answers() / (key + ".hang"), ""); }
+
+    // Makes every call of `key` wait, once logged, until `other` has been called (for at most
+    // half a minute).
+    void await(const std::string& key, const std::string& other) { writeFile(answers() / (key + ".await"), other); }
+
+    // Adds lines to the login shell's profile.
+    void profile(const std::string& lines) const
+    {
+        std::ofstream(file("home") / ".bash_profile", std::ios::app) << lines;
+    }
+
+    // How many login shells have started so far.
+    std::size_t loginShells() const { return readFile(file("logins")).size(); }
 
     // Every call to a fake so far, in order, as "<tool> <arguments>".
     std::vector<std::string> calls() const { return SystemCommand::splitLines(readFile(file("calls"))); }

@@ -317,11 +317,13 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                port(8081, "0.0.0.0", V::ipv4, process(111, "nginx", std::nullopt, "www-data")),
                            });
 
-    // One lsof, one ps for all the processes (each PID once, none below 1), one docker probe.
+    // One lsof, one ps for all the processes (each PID once, none below 1), and one login shell
+    // for the docker probe and its two diagnostics.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
                                  "ps -o pid:10=,comm=,exe= -p 101,102,103,105,106,110,111",
                              }));
+    EXPECT_EQ(tools.loginShells(), 1u);
 
     std::vector<std::string> expected = {
         "🔵 ===== STARTING PORT SCAN =====",
@@ -389,8 +391,10 @@ TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
     EXPECT_EQ(ports[0].processInfo->dockerInfo,
               (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
     EXPECT_EQ(ports[0].category(), Port::Category::backend);  // 8080 stays backend in a container
-    EXPECT_EQ(tools.callsOf("docker"),
-              (std::vector<std::string>{"docker --version", "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"}));
+    // The scan's one login shell runs both docker ps queries; this scan reads the second.
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker --version", "docker ps --format {{.Ports}}",
+                                                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"}));
+    EXPECT_EQ(tools.loginShells(), 1u);
 }
 
 TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
@@ -436,14 +440,74 @@ TEST(PortScannerScan, IndirectCheckLeadsToTheLookupThatMatchesByPattern)
     EXPECT_FALSE(ports[0].processInfo->dockerInfo.has_value());
     // "com.docke" and "OrbStack" do not name a Docker process for the fallback: no inspection.
     // The OrbStack search reads the container search's answer again.
-    EXPECT_EQ(tools.calls(), (std::vector<std::string>{
-                                 "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -o pid:10=,comm=,exe= -p 300",
-                                 "docker --version",
-                                 "docker ps --format {{.Ports}}",
-                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
-                                 "lsof -i :80 -n -P",
-                             }));
+    EXPECT_EQ(tools.callsOf("lsof"), (std::vector<std::string>{"lsof -iTCP -sTCP:LISTEN -n -P", "lsof -i :80 -n -P"}));
+    EXPECT_EQ(tools.callsOf("ps"), std::vector<std::string>{"ps -o pid:10=,comm=,exe= -p 300"});
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
+                                           "docker --version",
+                                           "docker ps --format {{.Ports}}",
+                                           "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
+                                       }));
+    EXPECT_EQ(tools.loginShells(), 1u);
+}
+
+TEST(PortScannerScan, TheDockerLinesRunBesideLsofInOneLoginShell)
+{
+    // lsof answers only once the docker probe has begun: a scan that started its login shell
+    // after lsof would wait for it in vain for half a minute, and ask in another order.
+    AnsweringTools tools;
+    tools.await("listen", "version");
+    tools.answer("listen", lsofHeading + lsofLine("node", "300", "alice", "IPv4", "*:3000") +
+                               lsofLine("docker-pr", "301", "root", "IPv4", "*:8080"));
+    tools.answer("ps-300", "/usr/bin/node\n");
+    tools.answer("ps-301", "/usr/bin/docker-proxy\n");
+    tools.answer("version", dockerVersion);
+    tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
+    tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
+
+    std::vector<Port> ports;
+    const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
+
+    const bool orb = PortScanner::isOrbStackInstalled();
+    ProcessInfo proxy = process(301, "docker-pr", "/usr/bin/docker-proxy", "root");
+    proxy.dockerInfo = DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", orb};
+    expectSamePorts(ports, {port(3000, "0.0.0.0", Port::IPVersion::ipv4, process(300, "node", "/usr/bin/node", "alice")),
+                            port(8080, "0.0.0.0", Port::IPVersion::ipv4, proxy)});
+    // The lines of the lookups one after the other, where the ports need them.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 ===== STARTING PORT SCAN =====",
+                         "🔵 Found 3 lines from lsof",
+                         "🔍 Checking Docker availability...",
+                         "🟢 Docker is available via shell",
+                         "   Version: Docker version 24.0.7, build afdd53b",
+                         "⏭️ Skipping Docker check for 'node' on port 3000",
+                         "🟢 Found OrbStack/Docker process: 'docker-pr' on port 8080",
+                         "   Command: docker-pr",
+                         "   PID: 301",
+                         "   User: root",
+                         "🔍 Checking Docker container info for port 8080...",
+                         "🔷 detectDockerContainerByPort called for port 8080",
+                         "🔷 Trying getDockerContainerInfo...",
+                         "🔵 Using cached Docker path: docker",
+                         "🔸 Running docker ps to find container for port 8080",
+                         "🔸 Docker ps returned 1 containers",
+                         "🔸 Container 0: 0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 4 parts: [\"0123456789abcdef\", \"web\", \"nginx:1.25\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🐳 Creating DockerInfo - Container: web, Image: nginx, Port: 8080",
+                         "🔷 Got info from getDockerContainerInfo",
+                         "✅ Found container info for port 8080:",
+                         "   Container: web",
+                         "   Image: nginx",
+                         "   ID: 0123456789ab",
+                         std::string("   OrbStack: ") + (orb ? "true" : "false"),
+                     }));
+    const auto calls = tools.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "lsof -iTCP -sTCP:LISTEN -n -P");
+    const auto probe = std::find(calls.begin(), calls.end(), "docker --version");
+    const auto ps = std::find(calls.begin(), calls.end(), "ps -o pid:10=,comm=,exe= -p 300,301");
+    EXPECT_LT(probe, ps) << "the probe ran after lsof";
+    EXPECT_EQ(tools.loginShells(), 1u);
 }
 
 TEST(PortScannerScan, NamesWithLsofEscapesComeFromPs)
@@ -719,6 +783,9 @@ TEST(PortScannerScan, EachDockerLineRunsOncePerScanWithTheSameResultsAndLines)
                                        }));
     // One ps for the 26 processes; the fallback's lsof once for each port that needs it.
     EXPECT_EQ(tools.callsOf("ps").size(), 1u);
+    // One login shell for the lines every scan asks; the fallback's `docker ps -q` and each
+    // inspection, which only some ports need, after their answers, in one of their own.
+    EXPECT_EQ(tools.loginShells(), 4u);
     EXPECT_EQ(tools.callsOf("lsof"), (std::vector<std::string>{"lsof -iTCP -sTCP:LISTEN -n -P", "lsof -i :5435 -n -P",
                                                                "lsof -i :5436 -n -P"}));
 }
@@ -755,6 +822,7 @@ TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
     EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.Ports}}"), 2);
     EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"),
               2);
+    EXPECT_EQ(tools.loginShells(), 2u);
 }
 
 // ---------------------------------------------------------------- the scan, with the real tools

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PortScanFixture.h"
+#include "services/DockerLoginShell.h"
+
+namespace tidewell {
+namespace {
+
+using test::AnsweringTools;
+using test::dockerVersion;
+using Answer = DockerLoginShell::Answer;
+
+constexpr std::string_view allLines[] = {
+    DockerLoginShell::probeLine, DockerLoginShell::pathLine, DockerLoginShell::whichLine,
+    DockerLoginShell::portsLine, DockerLoginShell::containersLine,
+};
+
+// The answer of a line run alone in a login shell, as the lookups ran every line before.
+Answer aloneAnswer(std::string_view line)
+{
+    try {
+        return SystemCommand::executeInLoginShell(std::string(line), std::chrono::seconds(60));
+    } catch (const SystemCommand::CommandError& error) {
+        return error;
+    }
+}
+
+void expectSameAnswer(const Answer& actual, const Answer& expected)
+{
+    ASSERT_EQ(actual.index(), expected.index());
+    if (const auto* output = std::get_if<std::string>(&expected)) {
+        EXPECT_EQ(std::get<std::string>(actual), *output);
+        return;
+    }
+    const auto& error = std::get<SystemCommand::CommandError>(actual);
+    const auto& wanted = std::get<SystemCommand::CommandError>(expected);
+    EXPECT_EQ(error.errorCase(), wanted.errorCase());
+    EXPECT_EQ(error.text(), wanted.text());
+    EXPECT_EQ(error.exitStatus(), wanted.exitStatus());
+    EXPECT_EQ(error.timedOut(), wanted.timedOut());
+}
+
+TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
+{
+    struct Case {
+        std::string label;
+        bool dockerOnPath;
+        std::string version;  // the output of docker --version
+        int versionStatus;
+        std::string profile;  // more lines for the login profile
+        std::vector<std::string_view> runs;  // the lines the shell runs
+    };
+    const std::vector<std::string_view> psLines = {DockerLoginShell::probeLine, DockerLoginShell::portsLine,
+                                                   DockerLoginShell::containersLine};
+    const std::vector<std::string_view> diagnostics = {DockerLoginShell::probeLine, DockerLoginShell::pathLine,
+                                                       DockerLoginShell::whichLine};
+    const Case cases[] = {
+        {"a client answers", true, dockerVersion, 0, "", psLines},
+        // What the profile writes comes before every line's own output.
+        {"a noisy profile", true, dockerVersion, 0,
+         "echo welcome\nprintf 'nvm: command not found' >&2\n", psLines},
+        {"a client whose daemon is down", true, "Cannot connect to the Docker daemon\n", 1, "", diagnostics},
+        {"no client", false, "", 0, "echo 'profile: Permission denied' >&2\n", diagnostics},
+        {"a client of another kind", true, "podman version 4.9\n", 0, "", {DockerLoginShell::probeLine}},
+        {"no line feed at the end", true, "Docker version 27.0.0", 0, "printf 'no line feed'\n", psLines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnsweringTools tools(c.dockerOnPath);
+        tools.answer("version", c.version, c.versionStatus);
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n\n[::]:5432->5432/tcp");
+        tools.answer("containers", "", 1, "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n");
+        tools.profile(c.profile);
+
+        const auto shell = DockerLoginShell::start(std::chrono::seconds(60));
+        ASSERT_NE(shell, nullptr);
+        for (const std::string_view line : allLines) {
+            SCOPED_TRACE(line);
+            const std::optional<Answer> answer = shell->answer(line);
+            const bool runs = std::find(c.runs.begin(), c.runs.end(), line) != c.runs.end();
+            ASSERT_EQ(answer.has_value(), runs);
+            if (runs) {
+                expectSameAnswer(*answer, aloneAnswer(line));
+            }
+        }
+        EXPECT_EQ(shell->answer("docker ps -q"), std::nullopt);  // not one of its lines
+        // The shell and the line it ran alone, once each.
+        EXPECT_EQ(tools.loginShells(), 1 + c.runs.size());
+    }
+}
+
+}  // namespace
+}  // namespace tidewell
