@@ -47,6 +47,8 @@ std::string freshToken()
 // on standard output, the line's number and exit status. The probe's output is held back until
 // its status is known, so that the script takes the probe's path: the diagnostics after a
 // failure, the `docker ps` queries after an answer that names Docker (anything else ends it).
+// The second query runs only when the first succeeded: a daemon that does not answer the one
+// does not answer the other, and a scan that still asks for it runs it alone.
 std::string scriptFor(const std::string& token)
 {
     const std::string half = token.substr(0, token.size() / 2);
@@ -56,7 +58,8 @@ std::string scriptFor(const std::string& token)
                "; printf %s%s \"$_tidewell_a\" \"$_tidewell_b\" >&2\n";
     };
     const auto line = [&](int number) {
-        return std::string(knownLines[static_cast<std::size_t>(number) - 1]) + "\n" + marker(number, "$?");
+        return std::string(knownLines[static_cast<std::size_t>(number) - 1]) + "\n_tidewell_s=$?\n" +
+               marker(number, "\"$_tidewell_s\"");
     };
     return "_tidewell_a=" + half + "\n_tidewell_b=" + rest + "\n" + marker(0, "0") +
            "_tidewell_v=$(" + std::string(DockerLoginShell::probeLine) + "; printf x$?)\n"
@@ -65,7 +68,8 @@ std::string scriptFor(const std::string& token)
            "printf %s \"$_tidewell_v\"\n" +
            marker(1, "\"$_tidewell_s\"") +
            "if [ \"$_tidewell_s\" != 0 ]; then\n" + line(2) + line(3) +
-           "else case $_tidewell_v in *Docker*)\n" + line(4) + line(5) + "esac\nfi\n";
+           "else case $_tidewell_v in *Docker*)\n" + line(4) +
+           "if [ \"$_tidewell_s\" = 0 ]; then\n" + line(5) + "fi\nesac\nfi\n";
 }
 
 std::string loginShellText(std::string_view line)

@@ -53,6 +53,7 @@ TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
         int versionStatus;
         std::string profile;  // more lines for the login profile
         std::vector<std::string_view> runs;  // the lines the shell runs
+        int psStatus = 0;                     // of every docker ps
     };
     const std::vector<std::string_view> psLines = {DockerLoginShell::probeLine, DockerLoginShell::portsLine,
                                                    DockerLoginShell::containersLine};
@@ -63,17 +64,21 @@ TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
         // What the profile writes comes before every line's own output.
         {"a noisy profile", true, dockerVersion, 0,
          "echo welcome\nprintf 'nvm: command not found' >&2\n", psLines},
-        {"a client whose daemon is down", true, "Cannot connect to the Docker daemon\n", 1, "", diagnostics},
+        {"a client that fails", true, "Cannot connect to the Docker daemon\n", 1, "", diagnostics},
         {"no client", false, "", 0, "echo 'profile: Permission denied' >&2\n", diagnostics},
         {"a client of another kind", true, "podman version 4.9\n", 0, "", {DockerLoginShell::probeLine}},
+        // A daemon that fails the first docker ps is not asked the second.
+        {"a daemon that is down", true, dockerVersion, 0, "printf 'nvm: command not found' >&2\n",
+         {DockerLoginShell::probeLine, DockerLoginShell::portsLine}, 1},
         {"no line feed at the end", true, "Docker version 27.0.0", 0, "printf 'no line feed'\n", psLines},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         AnsweringTools tools(c.dockerOnPath);
         tools.answer("version", c.version, c.versionStatus);
-        tools.answer("ports", "0.0.0.0:8080->80/tcp\n\n[::]:5432->5432/tcp");
-        tools.answer("containers", "", 1, "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n");
+        const std::string down = c.psStatus != 0 ? "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n" : "";
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n\n[::]:5432->5432/tcp", c.psStatus, down);
+        tools.answer("containers", "abc|web|nginx|0.0.0.0:8080->80/tcp", c.psStatus, down);
         tools.profile(c.profile);
 
         const auto shell = DockerLoginShell::start(std::chrono::seconds(60));

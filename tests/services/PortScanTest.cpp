@@ -355,6 +355,7 @@ TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
     tools.answer("listen", lsofHeading + lsofLine("docker-pr", "200", "root", "IPv4", "*:8080"));
     tools.answer("ps-200", "/usr/bin/docker-proxy\n");
     tools.answer("version", dockerVersion);
+    tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n");
 
     std::vector<Port> ports;
