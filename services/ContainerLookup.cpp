@@ -56,8 +56,8 @@ const std::string& dockerAnswer(std::string_view line, PortScanner::DockerAvaila
         found = availability.answers.emplace(std::string(line), ask(line, availability)).first;
         const auto* error = std::get_if<SystemCommand::CommandError>(&found->second);
         if (error != nullptr && error->timedOut()) {
-            DebugLog::print("🔴 Docker did not answer within " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(availability.queryTimeLimit).count()) +
+            const auto limit = std::chrono::duration_cast<std::chrono::seconds>(availability.queryTimeLimit);
+            DebugLog::print("🔴 Docker did not answer within " + std::to_string(limit.count()) +
                             " s - not available for the rest of this scan");
             availability.dockerSearched = true;
             availability.cachedDockerPath.reset();

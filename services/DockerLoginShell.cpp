@@ -1,5 +1,6 @@
 #include "services/DockerLoginShell.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <system_error>
@@ -148,12 +149,15 @@ std::optional<DockerLoginShell::Answer> DockerLoginShell::answer(std::string_vie
         case ChildProcess::Wait::timedOut: {
             ChildProcess::Result timedOut;
             timedOut.timedOut = true;
-            failures_.emplace(number, std::get<SystemCommand::CommandError>(answerOf(timedOut, line, lineTimeLimit_)));
+            const Answer failure = answerOf(timedOut, line, lineTimeLimit_);
+            failures_.emplace(number, std::get<SystemCommand::CommandError>(failure));
             end();
             break;
         }
         case ChildProcess::Wait::shutDown:
-            failures_.emplace(number, SystemCommand::CommandError::executionFailed(Shutdown::cancelled().code().message()));
+            // As a command that the shutdown cuts short fails.
+            failures_.emplace(number,
+                              SystemCommand::CommandError::executionFailed(Shutdown::cancelled().code().message()));
             end();
             break;
         }
@@ -169,8 +173,9 @@ std::size_t DockerLoginShell::findMarkers()
         if (lineEnd == std::string::npos) {
             break;  // the rest of the marker is still to come
         }
+        const std::size_t numbers = at + token_.size();
         const std::vector<std::string> fields =
-            text::splitDroppingEmpty(std::string_view(output).substr(at + token_.size(), lineEnd - at - token_.size()), ' ');
+            text::splitDroppingEmpty(std::string_view(output).substr(numbers, lineEnd - numbers), ' ');
         OutputMarker marker;
         marker.line = fields.size() == 2 ? text::parseInt32(fields[0]).value_or(-1) : -1;
         marker.status = fields.size() == 2 ? text::parseInt32(fields[1]).value_or(-1) : -1;
@@ -194,14 +199,16 @@ std::size_t DockerLoginShell::findMarkers()
 
 DockerLoginShell::Answer DockerLoginShell::answerAt(std::size_t n, std::string_view line) const
 {
-    const std::string& output = shell_.standardOutput();
-    const std::string& errors = shell_.standardError();
+    // What the profile wrote (before the first marker), then what the line wrote (between the
+    // marker before it and its own).
+    const auto written = [n](const std::string& text, const auto& markers) {
+        const std::size_t from = markers[n - 1].end;
+        return text.substr(0, markers[0].begin) + text.substr(from, markers[n].begin - from);
+    };
     ChildProcess::Result result;
     result.waitStatus = W_EXITCODE(outputMarkers_[n].status & 0xff, 0);
-    result.standardOutput = output.substr(0, outputMarkers_[0].begin) +
-                            output.substr(outputMarkers_[n - 1].end, outputMarkers_[n].begin - outputMarkers_[n - 1].end);
-    result.standardError = errors.substr(0, errorMarkers_[0].begin) +
-                           errors.substr(errorMarkers_[n - 1].end, errorMarkers_[n].begin - errorMarkers_[n - 1].end);
+    result.standardOutput = written(shell_.standardOutput(), outputMarkers_);
+    result.standardError = written(shell_.standardError(), errorMarkers_);
     return answerOf(std::move(result), line, lineTimeLimit_);
 }
 

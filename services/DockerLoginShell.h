@@ -16,9 +16,10 @@ namespace tidewell {
 
 // One login shell (`/bin/bash -l -c <script>`) that runs, one after the other, the docker lines
 // every scan asks first: the probe, then the two diagnostics when the probe fails, or the two
-// `docker ps` queries when a client answered (the second when the first succeeded). A login shell can take a large part of a second
-// (a version manager in the profile), so a scan starts this one beside its `lsof` and `ps` and
-// pays for one, where a shell for each line would cost it up to three in a row.
+// `docker ps` queries when a client answered (the second when the first succeeded). A login
+// shell can take a large part of a second (a version manager in the profile), so a scan starts
+// this one beside its `lsof` and `ps` and pays for one, where a shell for each line would cost
+// it up to three in a row.
 //
 // Each line's answer is the one a login shell of its own would give: its standard output and
 // standard error, each preceded by what the profile wrote to that stream, and its exit status.

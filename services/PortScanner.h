@@ -19,6 +19,8 @@
 
 namespace tidewell {
 
+class DockerLoginShell;
+
 // Finds the listening TCP sockets of this machine with `lsof`, the executable behind each with
 // `ps`, and, for sockets that belong to a Docker or OrbStack container, the container with the
 // user's `docker` client (run through a login shell).
@@ -26,8 +28,6 @@ namespace tidewell {
 // Stateless and never instantiated. Everything blocks while its commands run: call it off the
 // GUI thread. A scan keeps its state (the keys it has seen, its DockerAvailability) to itself,
 // so any number of scans may run at once on different threads.
-class DockerLoginShell;
-
 class PortScanner {
 public:
     PortScanner() = delete;

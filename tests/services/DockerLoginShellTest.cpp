@@ -76,7 +76,7 @@ TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
         SCOPED_TRACE(c.label);
         AnsweringTools tools(c.dockerOnPath);
         tools.answer("version", c.version, c.versionStatus);
-        const std::string down = c.psStatus != 0 ? "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n" : "";
+        const std::string down = c.psStatus != 0 ? "Cannot connect to the Docker daemon\n" : "";
         tools.answer("ports", "0.0.0.0:8080->80/tcp\n\n[::]:5432->5432/tcp", c.psStatus, down);
         tools.answer("containers", "abc|web|nginx|0.0.0.0:8080->80/tcp", c.psStatus, down);
         tools.profile(c.profile);

@@ -393,8 +393,11 @@ TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
               (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
     EXPECT_EQ(ports[0].category(), Port::Category::backend);  // 8080 stays backend in a container
     // The scan's one login shell runs both docker ps queries; this scan reads the second.
-    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker --version", "docker ps --format {{.Ports}}",
-                                                                 "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}"}));
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
+                                           "docker --version",
+                                           "docker ps --format {{.Ports}}",
+                                           "docker ps --format {{.ID}}|{{.Names}}|{{.Image}}|{{.Ports}}",
+                                       }));
     EXPECT_EQ(tools.loginShells(), 1u);
 }
 
