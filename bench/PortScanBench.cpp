@@ -1,8 +1,9 @@
 // Wall time of full port scans.
 //
 // PairedRatio, PortScan, PlainScript: one scan with 20 listeners of our own, against a plain
-// bash script that runs the same command sequence (one lsof, one ps for all the processes, the
-// docker probe and, when it fails, its two diagnostics; with a client present, one docker ps):
+// bash script that runs the same commands (one lsof, one ps for all the processes and, beside
+// them, one login shell with the docker probe and, when it fails, its two diagnostics; with a
+// client present, one docker ps):
 //   - "absent": no docker client on the login shell's PATH;
 //   - "daemonDown": a docker client whose daemon is not running (every docker ps fails).
 //
@@ -59,12 +60,14 @@ namespace fs = std::filesystem;
 
 constexpr int kListeners = 20;
 
-// The scan's command sequence, run by plain bash. Every command goes through its own
-// /bin/bash -c (or /bin/bash -l -c for the docker lines), as the scanner runs it.
+// The scan's commands, run by plain bash. Every command goes through its own /bin/bash -c, and
+// the docker lines through one /bin/bash -l -c beside them, as the scanner runs them.
 const char* kScript = R"SCRIPT(#!/bin/bash
 declare -A seen
 declare -A asked
 pids=
+/bin/bash -l -c 'if docker --version 2>&1; then docker ps --format "{{.Ports}}"; else echo $PATH; which docker 2>&1; fi' \
+    >/dev/null 2>&1 &
 out=$(/bin/bash -c 'lsof -iTCP -sTCP:LISTEN -n -P' 2>/dev/null)
 while read -r cmd pid user fd type device size node name rest; do
     [[ $cmd == COMMAND* || -z $name ]] && continue
@@ -76,14 +79,8 @@ while read -r cmd pid user fd type device size node name rest; do
     asked[$pid]=1
     pids+="${pids:+,}$pid"
 done <<< "$out"
-[[ -z $pids ]] && exit 0
-/bin/bash -c "LC_ALL=C.UTF-8 ps -o pid:10=,comm=,exe= -p $pids" >/dev/null 2>&1
-if /bin/bash -l -c 'docker --version 2>&1' >/dev/null 2>&1; then
-    /bin/bash -l -c "docker ps --format '{{.Ports}}'" >/dev/null 2>&1
-else
-    /bin/bash -l -c 'echo $PATH' >/dev/null 2>&1
-    /bin/bash -l -c 'which docker 2>&1' >/dev/null 2>&1
-fi
+[[ -n $pids ]] && /bin/bash -c "LC_ALL=C.UTF-8 ps -o pid:10=,comm=,exe= -p $pids" >/dev/null 2>&1
+wait
 )SCRIPT";
 
 const char* kDaemonDownDocker = R"(#!/bin/bash
