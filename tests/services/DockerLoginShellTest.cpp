@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,48 @@ TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
         EXPECT_EQ(shell->answer("docker ps -q"), std::nullopt);  // not one of its lines
         // The shell and the line it ran alone, once each.
         EXPECT_EQ(tools.loginShells(), 1 + c.runs.size());
+    }
+}
+
+TEST(DockerLoginShell, ALineThatOutrunsItsLimitEndsTheShell)
+{
+    struct Case {
+        std::string label;
+        std::string hangingKey;  // empty: the profile hangs
+        std::string_view asked;  // the line the caller waits for
+    };
+    // The line waited for times out also when it waits behind another that hangs.
+    const Case cases[] = {
+        {"the profile hangs", "", DockerLoginShell::probeLine},
+        {"the first docker ps hangs", "ports", DockerLoginShell::portsLine},
+        {"the second waits behind it", "ports", DockerLoginShell::containersLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnsweringTools tools;
+        tools.answer("version", dockerVersion);
+        tools.answer("containers", "abc|web|nginx|0.0.0.0:8080->80/tcp\n");
+        if (c.hangingKey.empty()) {
+            tools.profile("exec " + tools.realTool("sleep") + " 3600\n");
+        } else {
+            tools.hang(c.hangingKey);
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto shell = DockerLoginShell::start(std::chrono::seconds(2));
+        ASSERT_NE(shell, nullptr);
+        const std::optional<Answer> answer = shell->answer(c.asked);
+        // The bound only tells the limit from the hang.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+
+        ASSERT_TRUE(answer.has_value());
+        const auto* error = std::get_if<SystemCommand::CommandError>(&*answer);
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->timedOut());
+        EXPECT_EQ(error->text(), "timed out after 2 s: /bin/bash -l -c " + std::string(c.asked));
+        // The shell has ended: it answers no more.
+        const bool askedBefore = c.asked == DockerLoginShell::containersLine;
+        EXPECT_EQ(shell->answer(DockerLoginShell::containersLine).has_value(), askedBefore);
     }
 }
 
