@@ -322,10 +322,7 @@ void AppState::killPort(const QString& portId, int pid)
         return;
     }
     const ProcessInfo& process = *listed->processInfo;
-    std::optional<ProcessManager::SeenProcess> seen;
-    if (process.startTime) {
-        seen = ProcessManager::SeenProcess{listed->number, *process.startTime};
-    }
+    const ProcessManager::SeenProcess seen{listed->number, process.startTime};
     // At once, never queued behind scans that wait on a hung command.
     Background::runAtOnce(
         this, [pid = process.pid, container = process.dockerInfo, seen] {
@@ -342,12 +339,8 @@ void AppState::killEnded(const std::exception_ptr& error)
         return;
     }
     std::string text;
-    bool listIsStale = false;
     try {
         std::rethrow_exception(error);
-    } catch (const ProcessManager::ProcessError& failure) {
-        text = failure.what();
-        listIsStale = failure.errorCase() == ProcessManager::ProcessError::Case::processChanged;
     } catch (const std::exception& failure) {
         // Both error types of the services give their text form as what().
         text = failure.what();
@@ -355,10 +348,9 @@ void AppState::killEnded(const std::exception_ptr& error)
         text = "unknown error";
     }
     DebugLog::print("Failed to kill process: " + text);
-    // The row showed a process that is gone: the list is read again.
-    if (listIsStale) {
-        scanPorts();
-    }
+    // Whatever failed, the row may show a process that is gone or has changed: the list is read
+    // again so that no stale row stays.
+    scanPorts();
     emit killFinished(false);
 }
 

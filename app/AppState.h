@@ -176,10 +176,9 @@ public:
     // container, as the record this state holds gives them, provided that record still names
     // process `pid` (the one the panel showed). Returns at once; the kill starts at once on a
     // thread of its own, whatever scans are running. A process that is no longer the one the
-    // record saw (same PID, another start time) is not signalled. A success is followed by a
-    // full scan; a failure prints one line "Failed to kill process: <text form>" and changes
-    // nothing else, except that a process that changed (or a port no longer listed with that
-    // process) is followed by a full scan as well. A request for no process (`pid` 0) on a port
+    // record saw (same PID, another start time, or no start time read) is not signalled. A
+    // success is followed by a full scan; a failure prints one line "Failed to kill process:
+    // <text form>" and is followed by a full scan as well. A request for no process (`pid` 0) on a port
     // listed without one, or no longer listed, is left alone. Several kills may run at once;
     // each that starts ends with killFinished().
     Q_INVOKABLE void killPort(const QString& portId, int pid);

@@ -129,8 +129,13 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     // The list may be minutes old: its process may have ended and the system may have given
     // the PID to another. Checked last, right before the signal, to leave the least time for
     // that. A process that has ended without a successor is left to the kill's own failure.
+    // A row without a start time cannot be told from a successor at all: its process ended
+    // while the scan ran, so its PID is nobody's to signal.
     if (seen) {
-        if (const auto startTime = ProcessStat::startTimeOf(pid); startTime && *startTime != seen->startTime) {
+        if (!seen->startTime) {
+            throw ProcessError::processChanged(seen->port);
+        }
+        if (const auto startTime = ProcessStat::startTimeOf(pid); startTime && *startTime != *seen->startTime) {
             throw ProcessError::processChanged(seen->port);
         }
     }
@@ -226,10 +231,12 @@ bool ProcessManager::isProcessRunning(std::int32_t pid)
     if (!listed) {
         return false;
     }
-    // A listed process whose state cannot be read counts as running: only a state that shows
-    // it has ended may let a kill report success.
+    // Only a state that shows the process alive keeps it running. The parent may reap the
+    // killed process between the two queries: `ps` then finds nothing (and fails), and the
+    // process has ended as surely as a zombie has.
     const auto state = psOutput({"-p", pidText, "-o", "stat="});
-    return !state || !text::trimmed(*state).starts_with('Z');
+    const std::string stateText = state ? text::trimmed(*state) : std::string();
+    return !stateText.empty() && !stateText.starts_with('Z');
 }
 
 }  // namespace tidewell

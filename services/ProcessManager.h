@@ -54,10 +54,10 @@ public:
     };
 
     // What the scan saw of a process: the port it listened on and when it started
-    // (ProcessInfo::startTime).
+    // (ProcessInfo::startTime; none when the process ended before the scan could read it).
     struct SeenProcess {
         std::int64_t port = 0;
-        std::uint64_t startTime = 0;
+        std::optional<std::uint64_t> startTime;
     };
 
     ProcessManager() = delete;
@@ -66,8 +66,9 @@ public:
     // process, sends `kill -9` and checks half a second later that the process is gone.
     // A PID of zero or below is refused with `processNotFound` before any command runs. With
     // `seen`, a PID that now belongs to a process with another start time (the one seen has
-    // ended and the system gave its PID to another) is refused with `processChanged` ("the
-    // process on port N has changed") before any signal is sent. Throws ProcessError,
+    // ended and the system gave its PID to another), or a process whose start time the scan
+    // never read, is refused with `processChanged` ("the process on port N has changed")
+    // before any signal is sent. Throws ProcessError,
     // SystemCommand::CommandError (the failed `kill`, unchanged), or std::system_error
     // (ECANCELED) when the program's shutdown cuts the wait after the kill short.
     static void killProcess(std::int32_t pid, const std::optional<DockerInfo>& dockerInfo,
@@ -80,8 +81,9 @@ public:
     // Name, user and executable path of a PID from `ps`; nothing when `ps` fails.
     static std::optional<ProcessInfo> getProcessInfo(std::int32_t pid);
 
-    // Whether `ps -p` lists the PID as a live (not defunct) process. A listed process whose
-    // state cannot be read counts as running.
+    // Whether `ps -p` lists the PID as a live process: listed, not defunct, and with a state
+    // that `ps -o stat=` reads and that is not "Z". A process that `ps` no longer finds when
+    // asked for its state has ended (its parent reaped it between the two queries).
     static bool isProcessRunning(std::int32_t pid);
 
     // True for a name in protectedProcessNames() (whole, case-sensitive), or for a path

@@ -43,8 +43,9 @@ TEST_F(AppStateKillTest, AKillRunsAtOnceWhileScansAndAContainerStopHang)
 
     QSignalSpy finished(&state, &AppState::killFinished);
     SleepingChild child;
-    state.setPorts({port(5432, process(77, "docker-proxy", false, webDatabase())),
-                    port(3000, process(child.pid(), "sleep"))});
+    ProcessInfo sleeper = process(child.pid(), "sleep");
+    sleeper.startTime = ProcessStat::startTimeOf(child.pid());
+    state.setPorts({port(5432, process(77, "docker-proxy", false, webDatabase())), port(3000, sleeper)});
     state.killPort(QStringLiteral("5432-127.0.0.1"), 77);
     state.killPort(QStringLiteral("3000-127.0.0.1"), child.pid());
 
@@ -76,6 +77,8 @@ TEST_F(AppStateKillTest, AProcessThatChangedIsNotSignalledAndTheListIsReadAgain)
         std::vector<Port> listed;
     } cases[] = {
         {"another start time", {port(3000, older)}},
+        // The listed process ended before the scan read its start time; the PID is now another's.
+        {"no start time read", {port(3000, process(child.pid(), "sleep"))}},
         {"another PID listed on the port", {port(3000, other)}},
         {"the port no longer listed", {port(3001, current)}},
     };

@@ -304,12 +304,14 @@ TEST(ProcessManagerKill, SignalsOnlyTheProcessThatTheScanSaw)
 {
     struct Case {
         const char* name;
-        std::int64_t startTimeShift;  // what the scan saw, against the real start time
+        std::optional<std::int64_t> startTimeShift;  // what the scan saw, against the real start time
         bool signalled;
     };
     const Case cases[] = {
         {"the same start time", 0, true},
         {"another start time: the PID went to another process", -1, false},
+        // The listed process ended before the scan read its start time; the PID now names another.
+        {"no start time read", std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +319,10 @@ TEST(ProcessManagerKill, SignalsOnlyTheProcessThatTheScanSaw)
         CommandRecorder recorder;
         const auto startTime = ProcessStat::startTimeOf(victim.pid());
         ASSERT_TRUE(startTime.has_value());
-        const ProcessManager::SeenProcess seen{3000, *startTime + c.startTimeShift};
+        ProcessManager::SeenProcess seen{3000, std::nullopt};
+        if (c.startTimeShift) {
+            seen.startTime = *startTime + *c.startTimeShift;
+        }
         if (c.signalled) {
             ProcessManager::killProcess(victim.pid(), std::nullopt, seen);
             EXPECT_TRUE(victim.endedBySigkill());
@@ -472,7 +477,10 @@ TEST(ProcessManagerLiveness, OnlyAListingThatShowsTheEndCountsAsGone)
     const Case cases[] = {
         {"listed, sleeping", listed, "echo S", true},
         {"listed, a zombie", listed, "echo Z", false},
-        {"listed, state unreadable", listed, "exit 1", true},  // a failure never passes for the end
+        {"listed, state unknown", listed, "echo '?'", true},
+        // Reaped between the two queries: `ps` finds nothing for the state.
+        {"listed, then no longer found", listed, "exit 1", false},
+        {"listed, then an empty state", listed, "true", false},
         {"listed as defunct", "printf '   4242 ?        00:00:00 sleep <defunct>\\n'", "echo S", false},
         {"not listed", "printf '    PID TTY          TIME CMD\\n'; exit 1", "echo S", false},
     };
@@ -485,6 +493,21 @@ TEST(ProcessManagerLiveness, OnlyAListingThatShowsTheEndCountsAsGone)
                         "esac\n");
         EXPECT_EQ(ProcessManager::isProcessRunning(4242), c.running);
     }
+}
+
+// The parent reaps the killed process between the listing and the state query: the kill worked.
+TEST(ProcessManagerKill, AProcessReapedBeforeItsStateIsReadHasEnded)
+{
+    Victim victim;
+    FakeTools tools;
+    const std::string pid = std::to_string(victim.pid());
+    addFakePs(tools, "sleep", "/usr/bin/sleep",
+              "case \"$*\" in\n"
+              "    *stat=*) exit 1 ;;\n"
+              "    *) printf '    PID TTY          TIME CMD\\n   " + pid + " ?        00:00:00 sleep\\n' ;;\n"
+              "  esac");
+    EXPECT_NO_THROW(ProcessManager::killProcess(victim.pid(), std::nullopt));
+    EXPECT_TRUE(victim.endedBySigkill());
 }
 
 // --- Containers ---------------------------------------------------------------------------
