@@ -53,11 +53,12 @@ bool sameFields(const std::vector<Port>& a, const std::vector<Port>& b)
 }
 
 // A process or container name as the kill alert's sentence names it: a name of any length keeps
-// the alert's buttons inside the panel, cut in the middle so that both of its ends still show.
+// the alert's buttons inside the panel, cut in the middle so that both of its ends still show;
+// set apart (text::isolated) so that direction marks in it cannot reorder the PID and the port.
 QString alertName(const std::string& name)
 {
     constexpr std::size_t longestAlertName = 60;
-    return qText(text::middleElided(name, longestAlertName));
+    return qText(text::isolated(text::middleElided(name, longestAlertName)));
 }
 
 const DockerInfo* containerOf(const Port& port)

@@ -162,6 +162,8 @@ private:
         // The name the drawn process icon is chosen from: the image name for a container, else
         // the process name.
         QString iconName;
+        // The kill alert's sentence; the name in it is set apart (text::isolated) so that
+        // direction marks in a name cannot reorder the PID and the port.
         QString killMessage;
         QString killButtonLabel;
     };

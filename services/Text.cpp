@@ -242,6 +242,29 @@ std::string visibleText(std::string_view text)
     return out;
 }
 
+std::string isolated(std::string_view name)
+{
+    static constexpr std::string_view firstStrongIsolate = "\xe2\x81\xa8";  // U+2068
+    static constexpr std::string_view popDirectionalIsolate = "\xe2\x81\xa9";  // U+2069
+    std::string out(firstStrongIsolate);
+    out.reserve(name.size() + 2 * firstStrongIsolate.size());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const std::size_t length = std::max<std::size_t>(utf8SequenceLength(name, i), 1);
+        const std::string_view character = name.substr(i, length);
+        i += length;
+        if (character == "\n" || character == "\r" || character == "\x1c" || character == "\x1d" ||
+            character == "\x1e" || character == "\xc2\x85" || character == "\xe2\x80\xa9") {
+            out += ' ';
+        } else if (character.size() != 3 || !character.starts_with("\xe2\x81") ||
+                   static_cast<unsigned char>(character[2]) < 0xa6 || static_cast<unsigned char>(character[2]) > 0xa9) {
+            out.append(character);
+        }
+    }
+    out += popDirectionalIsolate;
+    return out;
+}
+
 std::optional<std::int64_t> parseInt64(std::string_view text)
 {
     return parseInteger<std::int64_t>(text);

@@ -39,6 +39,13 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 // each C1 control character U+FFFD. Text without such bytes comes back unchanged.
 std::string visibleText(std::string_view text);
 
+// A name from outside set apart for a sentence: the name between U+2068 FIRST STRONG ISOLATE
+// and U+2069 POP DIRECTIONAL ISOLATE, so that whatever direction marks it holds (U+202E, say)
+// cannot reorder the sentence around it. Isolate marks of its own (U+2066 to U+2069) are
+// dropped and paragraph breaks (line feed, carriage return, U+001C to U+001E, NEL, U+2029)
+// become spaces, since either would end the isolation early.
+std::string isolated(std::string_view name);
+
 // An optional "+" or "-" followed by one or more decimal digits, within the range of T.
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<std::int32_t> parseInt32(std::string_view text);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QQuickItem>
 #include <QTest>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include "support/QuickHarness.h"
@@ -14,7 +16,63 @@ using namespace tidewell::test;
 
 namespace {
 
+// Whether the characters of `number` inside `sentence`, laid out on one line, stand left to
+// right in their logical order.
+bool readsLeftToRight(const QString& sentence, const QString& number)
+{
+    const qsizetype start = sentence.lastIndexOf(number);
+    if (start < 0) {
+        ADD_FAILURE() << number.toStdString() << " is missing from " << sentence.toStdString();
+        return false;
+    }
+    QTextLayout layout(sentence, QFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    for (qsizetype i = start; i < start + number.size() - 1; ++i) {
+        if (line.cursorToX(int(i)) >= line.cursorToX(int(i + 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+// A name from outside with direction marks of its own cannot reorder the rest of the alert:
+// the PID and the port still read left to right.
+TEST(KillAlertMessage, DirectionMarksInANameLeaveThePidAndPortInOrder)
+{
+    DockerInfo container;
+    container.containerID = "3f2a9c1b7d4e";
+    container.imageName = "\u202Epostgres";
+    const struct {
+        const char* label;
+        std::string processName;
+        std::string containerName;  // a container port when not empty
+    } cases[] = {
+        {"right-to-left override", "\u202Eevil.exe", ""},
+        {"an isolate closed inside the name", "evil\u2069\u202E.exe", ""},
+        {"an isolate opened inside the name", "\u2067evil.exe", ""},
+        {"a paragraph break inside the name", "evil\u2029\u202E.exe", ""},
+        {"right-to-left embedding", "\u202Bevil.exe", ""},
+        {"container name with an override", "docker-proxy", "\u202Eweb-db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Port target = port(41008, process(28066, c.processName));
+        if (!c.containerName.empty()) {
+            container.containerName = c.containerName;
+            target.processInfo->dockerInfo = container;
+        }
+        const QString message = QuickHarness::rowRoles(target).value(QStringLiteral("killMessage")).toString();
+        EXPECT_TRUE(readsLeftToRight(message, QStringLiteral("41008"))) << message.toStdString();
+        EXPECT_TRUE(readsLeftToRight(message, c.containerName.empty() ? QStringLiteral("28066")
+                                                                      : QStringLiteral("3f2a9c1b7d4e")))
+            << message.toStdString();
+    }
+}
 
 TEST(KillAlertMessage, WrapsBetweenWordsAndBreaksOnlyAWordWiderThanTheLine)
 {

@@ -17,6 +17,7 @@
 #include "platform/ActivationPolicy.h"
 #include "platform/Popover.h"
 #include "support/QuickHarness.h"
+#include "services/ProcessStat.h"
 #include "support/SleepingChild.h"
 
 using namespace tidewell;
@@ -99,14 +100,14 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
         {"at once, container", false, Owner::container, false, {}, {}, {}, true},
         {"at once, no process", false, Owner::none, false, {}, {}, {}, false},
         {"alert, process", true, Owner::process, true, "Kill Process",
-         "Are you sure you want to terminate sleep (PID: %1) on port 3000?", {"confirm_kill_process"}, true},
+         "Are you sure you want to terminate \u2068sleep\u2069 (PID: %1) on port 3000?", {"confirm_kill_process"}, true},
         {"alert, container", true, Owner::container, true, "Stop Container",
-         "Are you sure you want to stop the Docker container 'web-db' (ID: 3f2a9c1b7d4e) on port 3000?",
+         "Are you sure you want to stop the Docker container '\u2068web-db\u2069' (ID: 3f2a9c1b7d4e) on port 3000?",
          {"confirm_kill_process"}, true},
         {"alert, no process", true, Owner::none, true, "Kill Process",
          "Are you sure you want to terminate Unknown (PID: 0) on port 3000?", {"confirm_kill_process"}, false},
         {"alert, cancelled", true, Owner::process, false, "Kill Process",
-         "Are you sure you want to terminate sleep (PID: %1) on port 3000?", {"cancel_kill_process"}, false},
+         "Are you sure you want to terminate \u2068sleep\u2069 (PID: %1) on port 3000?", {"cancel_kill_process"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -118,6 +119,7 @@ TEST_F(MenuBarViewTest, KillRequestsWithAndWithoutTheAlert)
         Port target = port(3000);
         if (c.owner == Owner::process) {
             target.processInfo = process(child.pid(), "sleep");
+            target.processInfo->startTime = ProcessStat::startTimeOf(child.pid());
         } else if (c.owner == Owner::container) {
             target.processInfo = process(child.pid(), "docker-proxy", false, webDatabase());
         }
@@ -244,18 +246,21 @@ TEST_F(MenuBarViewTest, EscapeFirstEmptiesTheSearchThenGoesOnToTheWindow)
     EXPECT_FALSE(escapeTaken());
 }
 
-TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndChangesNothingElse)
+// The row of a process that is gone does not linger: the list is read again.
+TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndReadsTheListAgain)
 {
     // A process that has ended and been collected: `kill` finds no such process.
     QProcess gone;
     gone.start(QStringLiteral("true"));
     gone.waitForFinished();
     Port target = port(3000, process(static_cast<std::int32_t>(gone.processId()), "ghost"));
+    target.processInfo->startTime = 1;  // as the scan read it, before the process ended
     harness_.appState().setShowConfirmationDialogs(false);
     QQuickItem* panel = showPanel({target});
     ASSERT_NE(panel, nullptr);
     QSignalSpy finished(&harness_.appState(), &AppState::killFinished);
     const int scans = harness_.scanner().calls();
+    harness_.scanner().returns({});
 
     CapturedOutput output;
     requestKill(target);
@@ -271,9 +276,9 @@ TEST_F(MenuBarViewTest, AFailedKillPrintsOneLineAndChangesNothingElse)
         }
     }
     EXPECT_EQ(failures.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_EQ(harness_.scanner().calls(), scans);
-    EXPECT_EQ(harness_.appState().filteredPortCount(), 1);
-    EXPECT_FALSE(harness_.appState().isScanning());
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return harness_.appState().filteredPortCount() == 0; }));
+    EXPECT_EQ(harness_.scanner().calls(), scans + 1);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return !harness_.appState().isScanning(); }));
 }
 
 TEST_F(MenuBarViewTest, LogsItsPageViewEachTimeThePanelComesOnScreen)

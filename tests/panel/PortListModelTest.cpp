@@ -366,13 +366,13 @@ TEST(PortListModelRows, KillAlertTextsFollowTheRowsPort)
     };
     const Case cases[] = {
         {"process", port(3000, process(4242, "node")), "Kill Process",
-         "Are you sure you want to terminate node (PID: 4242) on port 3000?"},
+         "Are you sure you want to terminate \u2068node\u2069 (PID: 4242) on port 3000?"},
         {"container", port(5432, process(77, "docker-proxy", false, docker)), "Stop Container",
-         "Are you sure you want to stop the Docker container 'web-db' (ID: 0123456789ab) on port 5432?"},
+         "Are you sure you want to stop the Docker container '\u2068web-db\u2069' (ID: 0123456789ab) on port 5432?"},
         {"no process", port(10000), "Kill Process", "Are you sure you want to terminate Unknown (PID: 0) on port 10000?"},
         // Names are inserted as they are: a placeholder inside one is not expanded again.
         {"odd name", port(8080, process(5, "%1 <b>x</b>")), "Kill Process",
-         "Are you sure you want to terminate %1 <b>x</b> (PID: 5) on port 8080?"},
+         "Are you sure you want to terminate \u2068%1 <b>x</b>\u2069 (PID: 5) on port 8080?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
