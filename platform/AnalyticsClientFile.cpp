@@ -166,10 +166,22 @@ void AnalyticsClientFile::write(const QByteArray& line)
             QFile::remove(path);  // keep the cap even when the backup cannot be made
         }
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode);
+    // Never through a link planted at its name: the events would go wherever it points.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
     if (fd < 0) {
         reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
         return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reportFailure(QStringLiteral("it is not a regular file"));
+        ::close(fd);
+        return;
+    }
+    // A file made by an older run, or by someone else's hand, may be open to others.
+    if ((status.st_mode & 07777) != kFileMode) {
+        ::fchmod(fd, kFileMode);
     }
     // A write that failed, here or in an earlier run, may have left the file inside a line: the
     // next line then starts on a line of its own rather than glued onto the cut one. (Opened
@@ -188,11 +200,36 @@ void AnalyticsClientFile::write(const QByteArray& line)
         }
         if (written <= 0) {
             reportFailure(QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO)));
+            // Part of the line may be in the file: it goes, so that every line stays whole.
+            if (done > 0) {
+                cutToLastLineEnd(fd, status.st_size);
+            }
             break;
         }
         done += written;
     }
     ::close(fd);
+}
+
+void AnalyticsClientFile::cutToLastLineEnd(int fd, off_t size)
+{
+    off_t end = size;
+    char block[4096];
+    while (end > 0) {
+        const off_t start = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
+        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - start), start);
+        if (got != end - start) {
+            return;  // unreadable: better a cut line than a guess
+        }
+        for (ssize_t i = got; i > 0; --i) {
+            if (block[i - 1] == '\n') {
+                ::ftruncate(fd, start + i);
+                return;
+            }
+        }
+        end = start;
+    }
+    ::ftruncate(fd, 0);
 }
 
 bool AnalyticsClientFile::endsWithLineFeed(int fd)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 namespace tidewell {
@@ -19,10 +20,11 @@ namespace tidewell {
 // `analytics.jsonl` in the state folder ($XDG_STATE_HOME/Tidewell, else ~/.local/state/Tidewell).
 // When a line would take the file past the size cap, the file is first moved to
 // `analytics.jsonl.1` (replacing the older backup). Only the user may read them: missing
-// folders are made 0700 and the file 0600. Lines are formed on the caller's thread and
-// written in order by one worker thread, so a slow disk never holds up the caller. Each line
-// goes to the file in one write; after one that failed or was cut short (a full disk), the next
-// line starts on a fresh line of its own. An event that cannot be written is lost; the first
+// folders are made 0700 and the file 0600 (a symbolic link at its name is not followed: events
+// are lost instead). Lines are formed on the caller's thread and written in order by one worker
+// thread, so a slow disk never holds up the caller. Each line goes to the file in one write; when
+// a write is cut short (a full disk), the file is cut back to the end of its last whole line, and
+// a file left inside a line by an earlier run gets its next line on a fresh line of its own. An event that cannot be written is lost; the first
 // such loss of a run prints one line on standard error.
 class AnalyticsClientFile : public AnalyticsClient {
 public:
@@ -58,6 +60,9 @@ private:
     void write(const QByteArray& line);
     // Whether the open file is empty or ends with a line feed (true when that cannot be told).
     static bool endsWithLineFeed(int fd);
+    // Cuts the open file back to the end of the last whole line within its first `size` bytes
+    // (to nothing without one).
+    static void cutToLastLineEnd(int fd, off_t size);
     // Prints why events are lost, the first time only (worker thread).
     void reportFailure(const QString& reason);
 

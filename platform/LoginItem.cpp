@@ -1,12 +1,12 @@
 #include "platform/LoginItem.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileReplace.h"
 #include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -220,15 +220,10 @@ bool LoginItem::registerItem(QString* errorMessage)
     if (status() == Status::requiresApproval) {
         return true;
     }
-    // A fresh entry, also over a broken one or one for another program.
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));
-        return false;
-    }
-    const QByteArray content = entryContent(programPath_);
-    if (file.write(content) != content.size() || !file.commit()) {
-        setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));
+    // A fresh entry, also over a broken one or one for another program; a link at its name is
+    // replaced, and what it points to is left alone.
+    if (const QString failure = replaceFile(entryPath(), entryContent(programPath_)); !failure.isEmpty()) {
+        setError(errorMessage, QStringLiteral("Cannot write %1: %2").arg(entryPath(), failure));
         return false;
     }
     return true;

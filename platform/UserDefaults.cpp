@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileReplace.h"
 #include "platform/XdgDirectories.h"
 
 #include <QDateTime>
@@ -34,7 +35,9 @@ namespace tidewell {
 //   written back unchanged, but reads as neither a Boolean nor data.
 //
 // QSettings writes the file through QSaveFile (a temporary file renamed into place), so a crash
-// never leaves half a file. A file that is not a JSON object reads as an empty store; the next
+// never leaves half a file. QSaveFile follows a symbolic link at the file and writes over what
+// it points to, so a link found there is first replaced by a regular file holding what the link
+// led to; nothing is synced while a link stays. A file that is not a JSON object reads as an empty store; the next
 // write replaces it, so its bytes are first copied to `Tidewell.json.damaged-<time>` beside it,
 // where they can still be mended by hand; every damage found keeps a copy of its own.
 
@@ -143,6 +146,22 @@ std::unique_ptr<QSettings> openStore(const QString& filePath)
     return settings;
 }
 
+// Makes sure no symbolic link stands at the store's file, replacing one by a regular file with
+// the content of its target (read through it, never written). False when a link stays.
+bool replaceLinkAtStore(const QString& filePath)
+{
+    const QFileInfo file(filePath);
+    if (!file.isSymLink()) {
+        return true;
+    }
+    QByteArray bytes;
+    // Only a regular file is read: a device or a pipe at the other end could hold the read.
+    if (QFile linked(filePath); file.isFile() && linked.open(QIODevice::ReadOnly)) {
+        bytes = linked.readAll();
+    }
+    return replaceFile(filePath, bytes).isEmpty();
+}
+
 // Why the store's file could not be written, as far as its folder and the file tell.
 QString writeFailureReason(const QString& filePath)
 {
@@ -153,6 +172,9 @@ QString writeFailureReason(const QString& filePath)
     }
     if (!folder.isWritable()) {
         return QStringLiteral("its folder is not writable");
+    }
+    if (file.isSymLink()) {
+        return QStringLiteral("a symbolic link stands at the file and cannot be replaced");
     }
     if (file.exists() && !file.isWritable()) {
         return QStringLiteral("the file is not writable");
@@ -187,7 +209,9 @@ UserDefaults::~UserDefaults() = default;
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const
 {
-    settings_->sync();
+    if (replaceLinkAtStore(filePath_)) {
+        settings_->sync();
+    }
     const QVariant value = settings_->value(key);
     if (value.typeId() != QMetaType::Bool) {
         return std::nullopt;
@@ -202,7 +226,9 @@ void UserDefaults::setBool(const QString& key, bool value)
 
 std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
 {
-    settings_->sync();
+    if (replaceLinkAtStore(filePath_)) {
+        settings_->sync();
+    }
     const QVariant value = settings_->value(key);
     if (value.typeId() != QMetaType::QByteArray) {
         return std::nullopt;
@@ -217,20 +243,23 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
 
 void UserDefaults::store(const QString& key, const QVariant& value)
 {
-    // QSettings keeps the first error it meets for the rest of its life, so once a sync has
-    // failed (also the sync of a read) the store is opened afresh, with the values not yet
-    // written, for the status to tell how this write goes.
-    if (settings_->status() != QSettings::NoError) {
-        settings_ = openStore(filePath_);
-        for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it) {
-            settings_->setValue(it.key(), it.value());
+    // While a link stands at the file nothing goes to QSettings, which would write through it.
+    if (replaceLinkAtStore(filePath_)) {
+        // QSettings keeps the first error it meets for the rest of its life, so once a sync has
+        // failed (also the sync of a read) the store is opened afresh, with the values not yet
+        // written, for the status to tell how this write goes.
+        if (settings_->status() != QSettings::NoError) {
+            settings_ = openStore(filePath_);
+            for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it) {
+                settings_->setValue(it.key(), it.value());
+            }
         }
-    }
-    settings_->setValue(key, value);
-    settings_->sync();
-    if (settings_->status() == QSettings::NoError) {
-        unwritten_.clear();
-        return;
+        settings_->setValue(key, value);
+        settings_->sync();
+        if (settings_->status() == QSettings::NoError) {
+            unwritten_.clear();
+            return;
+        }
     }
     unwritten_.insert(key, value);
     const QString line =

@@ -303,42 +303,54 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
-TEST(AnalyticsClientFileFailure, AFullDiskCutsOneLineAndTheNextEventStartsAFreshOne)
+// A disk that fills up inside a line: the part of it that was written goes again, so every
+// line of the file stays whole, and the next event after that is written in full.
+TEST(AnalyticsClientFileFailure, AFullDiskLeavesOnlyWholeLines)
 {
-    TempDir dir;
-    AnalyticsClientFile client(qpath(dir / "state"));
-    client.logEvent("before");
-    client.flush();
-    const auto sizeBefore = static_cast<rlim_t>(QFileInfo(client.filePath()).size());
-
-    std::vector<std::string> errorLines;
-    {
-        test::CapturedOutput errors(STDERR_FILENO);
-        // The disk fills up 20 bytes into the next line: that line is cut, the others fail.
-        FileSizeLimit full(sizeBefore + 20);
-        for (int i = 0; i < 5; ++i) {
-            client.logEvent("while_full", QVariantMap{{"i", i}});
-        }
+    const struct {
+        const char* label;
+        rlim_t room;              // bytes left after the first line
+        bool oldFragment;         // an earlier run left the file inside a line
+    } cases[] = {
+        {"full 20 bytes into a line", 20, false},
+        {"full 1 byte into a line", 1, false},
+        {"full right at the end of a line", 0, false},
+        {"full inside a line, after a fragment an earlier run left", 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        AnalyticsClientFile client(qpath(dir / "state"));
+        client.logEvent("before");
         client.flush();
-        errorLines = errors.finishLines();
-    }
-    ASSERT_EQ(errorLines.size(), 1u) << testing::PrintToString(errorLines);
-    EXPECT_TRUE(errorLines[0].starts_with("Failed to write usage events to ")) << errorLines[0];
-    EXPECT_NE(errorLines[0].find(std::strerror(EFBIG)), std::string::npos) << errorLines[0];
+        if (c.oldFragment) {
+            QFile file(client.filePath());
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("{\"event");
+        }
+        const auto sizeBefore = static_cast<rlim_t>(QFileInfo(client.filePath()).size());
 
-    // Space again: the next event is a whole line of its own, not glued onto the cut one.
-    client.logEvent("after");
-    client.flush();
-    QFile file(client.filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
-    EXPECT_TRUE(content.endsWith('\n'));
-    const QList<QByteArray> lines = content.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << content.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()["event"].toString(), "before");
-    EXPECT_EQ(lines[1].size(), 20);
-    EXPECT_TRUE(QJsonDocument::fromJson(lines[1]).isNull()) << "the cut line stays cut";
-    EXPECT_EQ(QJsonDocument::fromJson(lines[2]).object()["event"].toString(), "after");
+        std::vector<std::string> errorLines;
+        {
+            test::CapturedOutput errors(STDERR_FILENO);
+            FileSizeLimit full(sizeBefore + c.room);
+            for (int i = 0; i < 5; ++i) {
+                client.logEvent("while_full", QVariantMap{{"i", i}});
+            }
+            client.flush();
+            errorLines = errors.finishLines();
+        }
+        ASSERT_EQ(errorLines.size(), 1u) << testing::PrintToString(errorLines);
+        EXPECT_TRUE(errorLines[0].starts_with("Failed to write usage events to ")) << errorLines[0];
+        EXPECT_NE(errorLines[0].find(std::strerror(EFBIG)), std::string::npos) << errorLines[0];
+
+        client.logEvent("after");
+        client.flush();
+        const std::vector<QJsonObject> lines = jsonLines(client.filePath());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0]["event"].toString(), "before");
+        EXPECT_EQ(lines[1]["event"].toString(), "after");
+    }
 }
 
 }  // namespace
