@@ -4,10 +4,16 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/XdgDirectories.h"
 
 namespace tidewell {
 
@@ -19,18 +25,54 @@ const QByteArray showRequest = QByteArrayLiteral("show\n");
 // How long a second start waits for the running one to listen and to read the request.
 constexpr int answerTimeoutMs = 5000;
 
-QString runtimeFolder(const QString& folder)
+// Whether `path` is a folder (not a link to one) that this user owns and nobody else may enter.
+// With `closeToOthers`, an own folder that others may enter is closed to them first. Looked at
+// through one open descriptor, so the folder checked is the folder changed.
+bool isPrivateFolder(const QString& path, bool closeToOthers)
 {
-    // Qt's runtime location is $XDG_RUNTIME_DIR, or a private folder it makes when that is unset.
-    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+    if (!QDir::isAbsolutePath(path)) {
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    bool usable = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    if (usable && (status.st_mode & 077) != 0) {
+        usable = closeToOthers && ::fchmod(fd, 0700) == 0;
+    }
+    ::close(fd);
+    return usable;
+}
+
+QString folderOrPrivate(const QString& folder)
+{
+    return folder.isEmpty() ? SingleInstance::privateFolder() : folder;
 }
 
 }  // namespace
 
+QString SingleInstance::privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime, false)) {
+        return QDir::cleanPath(runtime);
+    }
+    const QString cache = XdgDirectories::cacheHome();
+    const QString folder = QDir(cache).filePath(QStringLiteral("tidewell-runtime"));
+    // The cache folder is made when missing, as any program that caches would; the private one
+    // in it by mkdir, which makes it 0700 and never goes through a link at its name.
+    QDir().mkpath(cache);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isPrivateFolder(folder, true) ? folder : QString();
+}
+
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent),
-      lockPath_(QDir(runtimeFolder(folder)).filePath(QStringLiteral("tidewell.lock"))),
-      socketPath_(QDir(runtimeFolder(folder)).filePath(QStringLiteral("tidewell.socket"))),
+      folder_(folderOrPrivate(folder)),
+      lockPath_(folder_.isEmpty() ? QString() : QDir(folder_).filePath(QStringLiteral("tidewell.lock"))),
+      socketPath_(folder_.isEmpty() ? QString() : QDir(folder_).filePath(QStringLiteral("tidewell.socket"))),
       lock_(lockPath_)
 {
     // Only a lock whose process has ended is stale, however old it is.
@@ -41,6 +83,9 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Claim SingleInstance::claim()
 {
+    if (folder_.isEmpty()) {
+        return Claim::unchecked;
+    }
     if (lock_.tryLock(0)) {
         // A socket file left by a crashed instance would make listening fail.
         QLocalServer::removeServer(socketPath_);

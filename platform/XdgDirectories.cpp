@@ -32,6 +32,11 @@ QString XdgDirectories::dataHome()
     return baseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
+QString XdgDirectories::cacheHome()
+{
+    return baseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+
 QStringList XdgDirectories::dataDirs()
 {
     QStringList directories;

@@ -18,6 +18,8 @@ public:
     static QString stateHome();
     // $XDG_DATA_HOME, else ~/.local/share.
     static QString dataHome();
+    // $XDG_CACHE_HOME, else ~/.cache.
+    static QString cacheHome();
     // The absolute folders of $XDG_DATA_DIRS in their order (relative ones dropped); when none
     // is left, /usr/local/share and /usr/share.
     static QStringList dataDirs();
