@@ -4,8 +4,13 @@
 #include <QMetaObject>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "base/QuickSetup.h"
@@ -18,6 +23,24 @@ Q_IMPORT_QML_PLUGIN(Tidewell_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tidewell_MenuBarPlugin)
 
 namespace {
+
+// Some session starters hand the program closed standard streams (`tidewell >&-`). The next
+// file or socket opened would then take descriptor 0, 1 or 2, and the debug lines or error
+// messages would go into it (the X connection, say). So before anything opens one, a closed
+// standard descriptor is opened on /dev/null.
+void openClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is this one, as all below it are open.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) {
+            ::close(opened);
+        }
+    }
+}
 
 bool isSet(const char* name)
 {
@@ -42,6 +65,10 @@ bool hasGraphicalSession()
 
 int main(int argc, char** argv)
 {
+    openClosedStandardStreams();
+    // A reader of standard output that has gone (`tidewell | head`) must not end the program:
+    // writes to it fail instead, and the debug lines that cannot be written are dropped.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!hasGraphicalSession()) {
         return EXIT_FAILURE;
     }
@@ -63,6 +90,11 @@ int main(int argc, char** argv)
         std::fputs("Tidewell is already running but does not answer; end it, or wait until it has started.\n",
                    stderr);
         return EXIT_FAILURE;
+    case tidewell::SingleInstance::Claim::unchecked:
+        std::fputs("Tidewell found no private folder for its instance lock (XDG_RUNTIME_DIR and the cache "
+                   "folder are not usable), so it does not check whether it is already running.\n",
+                   stderr);
+        break;
     }
 
     tidewell::AppDelegate delegate;

@@ -758,6 +758,52 @@ TEST_F(ProgramEndToEnd, ASecondStartOpensTheFirstsPanelAndEnds)
     EXPECT_TRUE(program_->isRunning());
 }
 
+// Started as some session starters start it: with standard output closed, or piped into a
+// reader that stops after three lines. Either way the icon shows, and the program goes on
+// running when it prints more (the scan of an opened panel) after the reader has gone. Each
+// process here is a QProcess, which ends what it started by its PID when it goes.
+TEST_F(ProgramEndToEnd, ClosedOrAbandonedStandardOutputLeavesTheProgramRunning)
+{
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "piped into head -n 3" : "standard output closed");
+        QProcess head;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(homeFile("stderr.txt"));
+        if (piped) {
+            program.setStandardOutputProcess(&head);
+            head.setStandardOutputFile(homeFile("head.txt"));
+            head.start(QStringLiteral("head"), {QStringLiteral("-n"), QStringLiteral("3")});
+            ASSERT_TRUE(head.waitForStarted(kTimeoutMs));
+            program.start(QStringLiteral(TIDEWELL_PROGRAM), QStringList{});
+        } else {
+            // `exec` keeps the shell's PID, which then is the program's.
+            program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" >&-"),
+                                                      QStringLiteral(TIDEWELL_PROGRAM)});
+        }
+        ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+
+        std::optional<QRect> icon;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs))
+            << "no tray icon; " << programErrors().toStdString();
+        ASSERT_TRUE(openPanel(*icon).isValid());
+        if (piped) {
+            ASSERT_TRUE(head.waitForFinished(kTimeoutMs)) << "the program printed fewer than three lines";
+            EXPECT_EQ(QString::fromStdString(test::readFile(home_ / "head.txt")).count('\n'), 3);
+        }
+        // Closed and opened again: another scan, more lines, no reader for them.
+        clickAt(icon->center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
+        EXPECT_TRUE(openPanel(*icon).isValid());
+        EXPECT_EQ(program.state(), QProcess::Running) << programErrors().toStdString();
+        EXPECT_FALSE(programErrors().contains(QStringLiteral("QML"))) << programErrors().toStdString();
+
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(kTimeoutMs));
+    }
+}
+
 // Without a display the program says in one line what is missing and ends with status 1, before
 // Qt would abort.
 TEST(ProgramWithoutADisplay, SaysWhatIsMissingAndEndsWithStatusOne)
