@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -760,47 +762,59 @@ TEST_F(ProgramEndToEnd, ASecondStartOpensTheFirstsPanelAndEnds)
 
 // Started as some session starters start it: with standard output closed, or piped into a
 // reader that stops after three lines. Either way the icon shows, and the program goes on
-// running when it prints more (the scan of an opened panel) after the reader has gone. Each
-// process here is a QProcess, which ends what it started by its PID when it goes.
+// running when it prints more (the scan of an opened panel) after the reader has gone. A shell
+// starts it and writes down its PID, by which the test ends it.
 TEST_F(ProgramEndToEnd, ClosedOrAbandonedStandardOutputLeavesTheProgramRunning)
 {
-    for (const bool piped : {false, true}) {
-        SCOPED_TRACE(piped ? "piped into head -n 3" : "standard output closed");
-        QProcess head;
-        QProcess program;
-        program.setProcessEnvironment(programEnvironment());
-        program.setStandardInputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(homeFile("stderr.txt"));
-        if (piped) {
-            program.setStandardOutputProcess(&head);
-            head.setStandardOutputFile(homeFile("head.txt"));
-            head.start(QStringLiteral("head"), {QStringLiteral("-n"), QStringLiteral("3")});
-            ASSERT_TRUE(head.waitForStarted(kTimeoutMs));
-            program.start(QStringLiteral(TIDEWELL_PROGRAM), QStringList{});
-        } else {
-            // `exec` keeps the shell's PID, which then is the program's.
-            program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" >&-"),
-                                                      QStringLiteral(TIDEWELL_PROGRAM)});
-        }
-        ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+    const struct {
+        const char* label;
+        const char* line;  // $0 the program, $1 where its PID goes, $2 where head's output goes
+    } cases[] = {
+        {"standard output closed", "\"$0\" >&- & echo $! > \"$1\"; wait"},
+        {"piped into head -n 3", "{ \"$0\" & echo $! > \"$1\"; wait; } | head -n 3 > \"$2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool piped = QString::fromLatin1(c.label).contains(QStringLiteral("head"));
+        QFile::remove(homeFile("program.pid"));
+        QProcess shell;
+        shell.setProcessEnvironment(programEnvironment());
+        shell.setStandardInputFile(QProcess::nullDevice());
+        shell.setStandardErrorFile(homeFile("stderr.txt"));
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.line),
+                                                QStringLiteral(TIDEWELL_PROGRAM), homeFile("program.pid"),
+                                                homeFile("head.txt")});
+        ASSERT_TRUE(shell.waitForStarted(kTimeoutMs));
+        pid_t pid = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                pid = pid_t(QString::fromStdString(test::readFile(home_ / "program.pid")).trimmed().toInt());
+                return pid > 0;
+            },
+            kTimeoutMs));
+        const auto end = qScopeGuard([&] {
+            ::kill(pid, SIGTERM);
+            shell.waitForFinished(kTimeoutMs);
+        });
 
         std::optional<QRect> icon;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs))
             << "no tray icon; " << programErrors().toStdString();
         ASSERT_TRUE(openPanel(*icon).isValid());
         if (piped) {
-            ASSERT_TRUE(head.waitForFinished(kTimeoutMs)) << "the program printed fewer than three lines";
-            EXPECT_EQ(QString::fromStdString(test::readFile(home_ / "head.txt")).count('\n'), 3);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QString::fromStdString(test::readFile(home_ / "head.txt")).count('\n') == 3; },
+                kTimeoutMs));
         }
-        // Closed and opened again: another scan, more lines, no reader for them.
-        clickAt(icon->center());
+        // Closed by a click outside and opened again: another scan, more lines, with no reader.
+        const int closed = eventCount("popover_closed");
+        clickAt(QPoint(120, 700));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eventCount("popover_closed") > closed; }, kTimeoutMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !windowOfSize(panelSize).has_value(); }, kTimeoutMs));
         EXPECT_TRUE(openPanel(*icon).isValid());
-        EXPECT_EQ(program.state(), QProcess::Running) << programErrors().toStdString();
+        EXPECT_EQ(::kill(pid, 0), 0) << "the program has ended; " << programErrors().toStdString();
+        EXPECT_EQ(shell.state(), QProcess::Running);
         EXPECT_FALSE(programErrors().contains(QStringLiteral("QML"))) << programErrors().toStdString();
-
-        program.terminate();
-        EXPECT_TRUE(program.waitForFinished(kTimeoutMs));
     }
 }
 
