@@ -17,7 +17,6 @@
 #include "services/DebugLog.h"
 #include "services/PortScanner.h"
 #include "services/ProcessManager.h"
-#include "services/Text.h"
 
 namespace tidewell {
 
@@ -306,7 +305,7 @@ void AppState::refresh()
         });
 }
 
-void AppState::killPort(const QString& portId, int pid)
+void AppState::killPort(const QString& portId, qint64 number, int pid)
 {
     const std::string id = portId.toStdString();
     const auto listed = std::find_if(ports_.begin(), ports_.end(), [&](const Port& port) { return port.id() == id; });
@@ -317,7 +316,6 @@ void AppState::killPort(const QString& portId, int pid)
     }
     // What the request names is no longer what the list holds: nothing is signalled.
     if (!listedWithProcess || listed->processInfo->pid != pid) {
-        const std::int64_t number = text::parseInt64(id.substr(0, id.find('-'))).value_or(0);
         killEnded(std::make_exception_ptr(ProcessManager::ProcessError::processChanged(number)));
         return;
     }

@@ -172,16 +172,16 @@ public:
     // a failure only sets errorMessage.
     Q_INVOKABLE void refresh();
 
-    // Ends the process of the listed port `portId` ("<number>-<address>"), or stops its
-    // container, as the record this state holds gives them, provided that record still names
-    // process `pid` (the one the panel showed). Returns at once; the kill starts at once on a
+    // Ends the process of the listed port `portId` ("<number>-<address>", port `number`), or
+    // stops its container, as the record this state holds gives them, provided that record still
+    // names process `pid` (the one the panel showed). Returns at once; the kill starts at once on a
     // thread of its own, whatever scans are running. A process that is no longer the one the
     // record saw (same PID, another start time, or no start time read) is not signalled. A
     // success is followed by a full scan; a failure prints one line "Failed to kill process:
     // <text form>" and is followed by a full scan as well. A request for no process (`pid` 0) on a port
     // listed without one, or no longer listed, is left alone. Several kills may run at once;
     // each that starts ends with killFinished().
-    Q_INVOKABLE void killPort(const QString& portId, int pid);
+    Q_INVOKABLE void killPort(const QString& portId, qint64 number, int pid);
 
     // Recomputes filteredPorts from ports: search, system processes, favourites, order.
     Q_INVOKABLE void applyFilters();

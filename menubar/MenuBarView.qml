@@ -35,7 +35,7 @@ Item {
     // Ends the port's process or stops its container, at once or after the alert.
     function requestKill(request) {
         if (!appState.showConfirmationDialogs) {
-            appState.killPort(request.portId, request.pid)
+            appState.killPort(request.portId, request.number, request.pid)
             return
         }
         portToKill = request
@@ -51,7 +51,7 @@ Item {
         if (portToKill !== undefined) {
             AnalyticsManager.logClick("confirm_kill_process", "kill_confirmation_dialog",
                                       { "port": portToKill.number })
-            appState.killPort(portToKill.portId, portToKill.pid)
+            appState.killPort(portToKill.portId, portToKill.number, portToKill.pid)
         }
         portToKill = undefined
     }

@@ -7,7 +7,7 @@ import Tidewell.Panel
 // in their order, or, while the developer order is on, grouped by role under a header per
 // group. A tap selects a row; a row's stop button raises `killRequested` with what a kill of
 // that row's port needs: `{ portId, number, pid, killMessage, killButtonLabel }`, as the row
-// shows them now (AppState.killPort takes the id and the PID).
+// shows them now (AppState.killPort takes the id, the number and the PID).
 //
 //     ProcessListView {
 //         appState: root.appState

@@ -106,15 +106,18 @@ SettingsPage {
 
     FlagReactions {
         shown: page.visible
-        flags: [page.appState.showSystemProcesses, page.appState.sortByDeveloperPriority]
+        flags: ({
+            "showSystemProcesses": page.appState.showSystemProcesses,
+            "sortByDeveloperPriority": page.appState.sortByDeveloperPriority
+        })
 
-        onFlagChanged: (index, value) => {
-            switch (index) {
-            case 0:
+        onFlagChanged: (name, value) => {
+            switch (name) {
+            case "showSystemProcesses":
                 AnalyticsManager.logClick("toggle_show_system", "settings_display", { "enabled": value });
                 AnalyticsManager.logSettingsChanged("show_system_processes", value);
                 break;
-            case 1:
+            case "sortByDeveloperPriority":
                 AnalyticsManager.logClick("toggle_sort_dev_priority", "settings_display", { "enabled": value });
                 AnalyticsManager.logSettingsChanged("sort_by_developer_priority", value);
                 break;

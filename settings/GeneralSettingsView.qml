@@ -34,19 +34,23 @@ SettingsPage {
 
     FlagReactions {
         shown: page.visible
-        flags: [page.appState.launchAtLogin, page.appState.showDockIcon, page.appState.showConfirmationDialogs]
+        flags: ({
+            "launchAtLogin": page.appState.launchAtLogin,
+            "showDockIcon": page.appState.showDockIcon,
+            "showConfirmationDialogs": page.appState.showConfirmationDialogs
+        })
 
-        onFlagChanged: (index, value) => {
-            switch (index) {
-            case 0:
+        onFlagChanged: (name, value) => {
+            switch (name) {
+            case "launchAtLogin":
                 AnalyticsManager.logSettingsChanged("launch_at_login", value);
                 break;
-            case 1:
+            case "showDockIcon":
                 // Shown: Tidewell's windows are listed in the taskbar; hidden: it lives in the tray.
                 ActivationPolicy.set(value ? ActivationPolicy.Regular : ActivationPolicy.Accessory);
                 AnalyticsManager.logSettingsChanged("dock_icon", value);
                 break;
-            case 2:
+            case "showConfirmationDialogs":
                 AnalyticsManager.logClick("toggle_confirmation_dialogs", "settings_general", { "enabled": value });
                 AnalyticsManager.logSettingsChanged("show_confirmation_dialogs", value);
                 break;

@@ -46,8 +46,8 @@ TEST_F(AppStateKillTest, AKillRunsAtOnceWhileScansAndAContainerStopHang)
     ProcessInfo sleeper = process(child.pid(), "sleep");
     sleeper.startTime = ProcessStat::startTimeOf(child.pid());
     state.setPorts({port(5432, process(77, "docker-proxy", false, webDatabase())), port(3000, sleeper)});
-    state.killPort(QStringLiteral("5432-127.0.0.1"), 77);
-    state.killPort(QStringLiteral("3000-127.0.0.1"), child.pid());
+    state.killPort(QStringLiteral("5432-127.0.0.1"), 5432, 77);
+    state.killPort(QStringLiteral("3000-127.0.0.1"), 3000, child.pid());
 
     // The process's kill ends while the stop and every scan still hang.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 60000));
@@ -91,7 +91,7 @@ TEST_F(AppStateKillTest, AProcessThatChangedIsNotSignalledAndTheListIsReadAgain)
         const int scans = scanner_->calls();
 
         CapturedOutput output;
-        state.killPort(QStringLiteral("3000-127.0.0.1"), child.pid());
+        state.killPort(QStringLiteral("3000-127.0.0.1"), 3000, child.pid());
         const bool ended = QTest::qWaitFor([&] { return finished.size() == 1; }, 60000);
         const std::vector<std::string> lines = output.finishLines();
         ASSERT_TRUE(ended);
