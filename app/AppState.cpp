@@ -12,7 +12,7 @@
 
 #include "app/AnalyticsManager.h"
 #include "app/Background.h"
-#include "app/PortSearch.h"
+#include "app/PortListRule.h"
 #include "platform/LoginItem.h"
 #include "services/DebugLog.h"
 #include "services/PortScanner.h"
@@ -363,58 +363,21 @@ void AppState::storeScanResult(std::vector<Port> ports)
 
 void AppState::applyFilters()
 {
-    // The passes work on pointers into `ports_`; only the survivors are copied, once, at the end.
-    std::vector<const Port*> kept;
-    kept.reserve(ports_.size());
-
-    if (searchText_.isEmpty()) {
-        for (const Port& port : ports_) {
-            kept.push_back(&port);
-        }
-    } else {
-        const PortSearch search(searchText_);
-        for (const Port& port : ports_) {
-            if (search.matches(port)) {
-                kept.push_back(&port);
-            }
-        }
+    PortListRule::Listed listed = PortListRule::list(ports_, PortListRule::Filters{
+                                                                 .searchText = searchText_,
+                                                                 .showSystemProcesses = showSystemProcesses_,
+                                                                 .showOnlyFavorites = showOnlyFavorites_,
+                                                                 .favorites = favorites_,
+                                                                 .developerOrder = sortByDeveloperPriority_,
+                                                             });
+    if (listed.search) {
         AnalyticsManager::logFeatureUsed(QStringLiteral("search"),
                                          AnalyticsParameters{
-                                             {QStringLiteral("query_length"), search.length()},
-                                             {QStringLiteral("results_count"), static_cast<qint64>(kept.size())},
+                                             {QStringLiteral("query_length"), listed.search->queryLength},
+                                             {QStringLiteral("results_count"), listed.search->results},
                                          });
     }
-
-    if (!showSystemProcesses_) {
-        std::erase_if(kept, [](const Port* port) {
-            return port->processInfo && ProcessManager::isCritical(*port->processInfo);
-        });
-    }
-
-    if (showOnlyFavorites_) {
-        std::erase_if(kept, [this](const Port* port) { return !favorites_.contains(port->number); });
-    }
-
-    if (sortByDeveloperPriority_) {
-        // Developer ports first; within each group by number.
-        std::stable_sort(kept.begin(), kept.end(), [](const Port* a, const Port* b) {
-            const bool aFirst = isDeveloperPort(a->number);
-            const bool bFirst = isDeveloperPort(b->number);
-            if (aFirst != bFirst) {
-                return aFirst;
-            }
-            return a->number < b->number;
-        });
-    } else {
-        std::stable_sort(kept.begin(), kept.end(), [](const Port* a, const Port* b) { return a->number < b->number; });
-    }
-
-    std::vector<Port> result;
-    result.reserve(kept.size());
-    for (const Port* port : kept) {
-        result.push_back(*port);
-    }
-    setFilteredPorts(std::move(result));
+    setFilteredPorts(std::move(listed.ports));
 }
 
 void AppState::toggleFavorite(qint64 number)

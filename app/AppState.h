@@ -183,7 +183,8 @@ public:
     // each that starts ends with killFinished().
     Q_INVOKABLE void killPort(const QString& portId, qint64 number, int pid);
 
-    // Recomputes filteredPorts from ports: search, system processes, favourites, order.
+    // Recomputes filteredPorts from ports by PortListRule: search, system processes, favourites,
+    // order.
     Q_INVOKABLE void applyFilters();
 
     Q_INVOKABLE void toggleFavorite(qint64 number);

@@ -3,10 +3,10 @@
 #include <QSet>
 
 #include <algorithm>
-#include <map>
 #include <string_view>
 #include <utility>
 
+#include "app/PortListRule.h"
 #include "panel/AppIconView.h"
 #include "platform/Workspace.h"
 #include "services/ProcessManager.h"
@@ -92,25 +92,6 @@ std::vector<bool> longestIncreasingSubsequence(const std::vector<int>& values)
 }
 
 }  // namespace
-
-std::vector<PortListModel::PortGroup> PortListModel::groupedPorts(const std::vector<Port>& ports, bool grouped)
-{
-    if (!grouped) {
-        return {PortGroup{Port::Category::other, ports}};
-    }
-    std::map<Port::Category, std::vector<Port>> byCategory;
-    for (const Port& port : ports) {
-        byCategory[port.category()].push_back(port);
-    }
-    std::vector<PortGroup> groups;
-    for (Port::Category category : categoryOrder) {
-        auto found = byCategory.find(category);
-        if (found != byCategory.end()) {
-            groups.push_back(PortGroup{category, std::move(found->second)});
-        }
-    }
-    return groups;
-}
 
 const std::array<QStringView, 16>& PortListModel::developerProcessKeywords()
 {
@@ -310,21 +291,21 @@ int PortListModel::rowOf(const QString& portId) const
 std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& ports, bool grouped)
 {
     std::vector<Row> rows;
-    rows.reserve(ports.size() + (grouped ? categoryOrder.size() : 0));
+    rows.reserve(ports.size() + (grouped ? PortListRule::categoryOrder.size() : 0));
     QHash<QString, int> seen;
-    for (PortGroup& group : groupedPorts(ports, grouped)) {
+    for (const PortListRule::PortGroup& group : PortListRule::groups(ports, grouped)) {
         if (grouped) {
             Row header;
             header.isHeader = true;
             header.groupCategory = group.category;
-            header.groupCount = static_cast<int>(group.ports.size());
+            header.groupCount = static_cast<int>(group.positions.size());
             rows.push_back(std::move(header));
         }
-        for (Port& port : group.ports) {
+        for (const std::size_t position : group.positions) {
             Row row;
-            row.id = QString::fromStdString(port.id());
+            row.port = ports[position];
+            row.id = QString::fromStdString(row.port.id());
             row.occurrence = seen[row.id]++;
-            row.port = std::move(port);
             rows.push_back(std::move(row));
         }
     }

@@ -19,7 +19,7 @@ namespace tidewell {
 class Workspace;
 
 // The rows of the port list: the given ports in their order, or, when `grouped`, gathered by
-// role under the fixed category order, each group opened by a header row of its own
+// role as PortListRule groups them, each group opened by a header row of its own
 // (`isHeader`) that carries the group's category, label and size. Port rows carry no group
 // facts, so that a switch of the grouping or a group that grows changes none of them; flat
 // lists have no header rows.
@@ -96,23 +96,6 @@ public:
         ProcessNameIcon = 5,       // otherwise: the icon of the process name
     };
     Q_ENUM(IconRule)
-
-    struct PortGroup {
-        Port::Category category;
-        std::vector<Port> ports;
-    };
-
-    // The order in which groups are listed.
-    static constexpr std::array<Port::Category, 8> categoryOrder = {
-        Port::Category::backend,      Port::Category::frontend, Port::Category::database,
-        Port::Category::messageQueue, Port::Category::cache,    Port::Category::proxy,
-        Port::Category::othersDocker, Port::Category::other,
-    };
-
-    // Not grouped: one `other` group of all ports in their order (empty for no ports).
-    // Grouped: one group per category of `categoryOrder` that has ports, each port under
-    // `Port::category()`, keeping the ports' relative order.
-    static std::vector<PortGroup> groupedPorts(const std::vector<Port>& ports, bool grouped);
 
     // The 16 lower-case keywords of developer tools, in the order they are tried.
     static const std::array<QStringView, 16>& developerProcessKeywords();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PortListRule.h"
 #include "panel/PortListModel.h"
 #include "support/QuickHarness.h"
 #include "support/StateFakes.h"
@@ -57,12 +58,12 @@ QStringList rowIds(const PortListModel& model)
 QStringList expectedIds(const std::vector<Port>& ports, bool grouped)
 {
     QStringList ids;
-    for (const auto& group : PortListModel::groupedPorts(ports, grouped)) {
+    for (const auto& group : PortListRule::groups(ports, grouped)) {
         if (grouped) {
             ids.append(u'#' + QString::fromStdString(std::string(toString(group.category))));
         }
-        for (const Port& p : group.ports) {
-            ids.append(QString::fromStdString(p.id()));
+        for (const std::size_t position : group.positions) {
+            ids.append(QString::fromStdString(ports[position].id()));
         }
     }
     return ids;
@@ -196,8 +197,12 @@ TEST(PortListModelGrouping, FlatKeepsTheOrderAndGroupedFollowsTheCategoryOrder)
     };
     const auto groups = [](const std::vector<Port>& ports, bool grouped) {
         std::vector<Group> result;
-        for (const auto& group : PortListModel::groupedPorts(ports, grouped)) {
-            result.push_back({group.category, numbers(group.ports)});
+        for (const auto& group : PortListRule::groups(ports, grouped)) {
+            std::vector<std::int64_t> members;
+            for (const std::size_t position : group.positions) {
+                members.push_back(ports[position].number);
+            }
+            result.push_back({group.category, members});
         }
         return result;
     };
