@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QQuickWindow>
 
 #include "panel/ProcessIconView.h"
@@ -12,12 +11,6 @@
 namespace tidewell {
 
 namespace {
-
-QPointer<Workspace>& installed()
-{
-    static QPointer<Workspace> workspace;
-    return workspace;
-}
 
 constexpr qreal kCornerRadius = 6;
 
@@ -29,19 +22,7 @@ AppIconView::AppIconView(QQuickItem* parent)
     setAntialiasing(true);
     const int edge = ProcessIconView::itemEdge(size_);
     setImplicitSize(edge, edge);
-    connect(workspace(), &Workspace::iconsChanged, this, [this] { update(); });
-}
-
-Workspace* AppIconView::workspace()
-{
-    return installed() ? installed().data() : Workspace::shared();
-}
-
-Workspace* AppIconView::installWorkspace(Workspace* workspace)
-{
-    Workspace* previous = installed();
-    installed() = workspace;
-    return previous;
+    connect(Workspace::current(), &Workspace::iconsChanged, this, [this] { update(); });
 }
 
 void AppIconView::setPath(const QString& path)
@@ -72,7 +53,7 @@ void AppIconView::paint(QPainter* painter)
     if (edge <= 0) {
         return;
     }
-    const QIcon icon = workspace()->applicationIcon(path_);
+    const QIcon icon = Workspace::current()->applicationIcon(path_);
     if (icon.isNull()) {
         return;
     }

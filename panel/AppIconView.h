@@ -17,7 +17,8 @@ class Workspace;
 //
 //     AppIconView { path: "/usr/bin/code"; size: 32 }
 //
-// It draws again when the workspace announces new icons (once the desktop entries are read).
+// Its icons come from Workspace::current() as it is when the view is made. It draws again when
+// the workspace announces new icons (once the desktop entries are read).
 class AppIconView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -31,12 +32,6 @@ public:
     void setPath(const QString& path);
     qreal iconSize() const { return size_; }
     void setIconSize(qreal size);
-
-    // The workspace that icons come from: the one installed last, else Workspace::shared().
-    static Workspace* workspace();
-    // Makes `workspace` the source of icons for views created from now on (null: the shared
-    // one again); returns the one installed before. Tests install a workspace over fixtures.
-    static Workspace* installWorkspace(Workspace* workspace);
 
     void paint(QPainter* painter) override;
 

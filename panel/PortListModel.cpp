@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/PortListRule.h"
-#include "panel/AppIconView.h"
 #include "platform/Workspace.h"
 #include "services/ProcessManager.h"
 #include "services/Text.h"
@@ -44,12 +43,6 @@ bool sameFields(const Port& a, const Port& b)
     const ProcessInfo& q = *b.processInfo;
     return p.pid == q.pid && p.name == q.name && p.path == q.path && p.user == q.user && p.command == q.command &&
            p.isSystemProcess == q.isSystemProcess && p.dockerInfo == q.dockerInfo;
-}
-
-bool sameFields(const std::vector<Port>& a, const std::vector<Port>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Port& x, const Port& y) { return sameFields(x, y); });
 }
 
 // A process or container name as the kill alert's sentence names it: a name of any length keeps
@@ -113,7 +106,7 @@ bool PortListModel::isDeveloperProcess(const QString& processName)
 
 PortListModel::PortListModel(QObject* parent)
     : QAbstractListModel(parent)
-    , workspace_(AppIconView::workspace())
+    , workspace_(Workspace::current())
 {
     // Whether the desktop has an image for an executable is known once its entries are read.
     connect(workspace_, &Workspace::iconsChanged, this, &PortListModel::updateIconRules);
@@ -192,13 +185,55 @@ void PortListModel::updateIconRules()
     }
 }
 
-void PortListModel::setPorts(std::vector<Port> ports)
+void PortListModel::setAppState(AppState* appState)
 {
-    if (sameFields(ports, ports_)) {
+    if (appState == appState_) {
         return;
     }
-    ports_ = std::move(ports);
-    apply(rowsFor(ports_, grouped_));
+    if (appState_) {
+        disconnect(appState_, nullptr, this, nullptr);
+    }
+    appState_ = appState;
+    if (appState_) {
+        // The flag is set before the state lists the ports in their new order: the rows are
+        // regrouped first, then reordered, as two changes.
+        connect(appState_, &AppState::sortByDeveloperPriorityChanged, this,
+                [this] { setGrouped(appState_->sortByDeveloperPriority()); });
+        connect(appState_, &AppState::filteredPortsChanged, this, [this] { setPorts(appState_->filteredPorts()); });
+        setGrouped(appState_->sortByDeveloperPriority());
+        setPorts(appState_->filteredPorts());
+    }
+    emit appStateChanged();
+}
+
+bool PortListModel::shows(const std::vector<Port>& ports) const
+{
+    if (ports.size() != static_cast<std::size_t>(portCount_)) {
+        return false;
+    }
+    return std::all_of(rows_.begin(), rows_.end(), [&](const Row& row) {
+        return row.isHeader || sameFields(row.port, ports[row.listPosition]);
+    });
+}
+
+std::vector<Port> PortListModel::portsShown() const
+{
+    std::vector<Port> ports(static_cast<std::size_t>(portCount_));
+    for (const Row& row : rows_) {
+        if (!row.isHeader) {
+            ports[row.listPosition] = row.port;
+        }
+    }
+    return ports;
+}
+
+void PortListModel::setPorts(const std::vector<Port>& ports)
+{
+    if (shows(ports)) {
+        return;
+    }
+    portCount_ = static_cast<int>(ports.size());
+    apply(rowsFor(ports, grouped_));
     emit portsChanged();
 }
 
@@ -208,7 +243,7 @@ void PortListModel::setGrouped(bool grouped)
         return;
     }
     grouped_ = grouped;
-    apply(rowsFor(ports_, grouped_));
+    apply(rowsFor(portsShown(), grouped_));
     emit groupedChanged();
 }
 
@@ -306,6 +341,7 @@ std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& 
             row.port = ports[position];
             row.id = QString::fromStdString(row.port.id());
             row.occurrence = seen[row.id]++;
+            row.listPosition = position;
             rows.push_back(std::move(row));
         }
     }
@@ -429,7 +465,12 @@ void PortListModel::apply(std::vector<Row> target)
             if (changedFrom < 0) {
                 changedFrom = row;
             }
-        } else if (changedFrom >= 0) {
+            continue;
+        }
+        if (row < rowCount()) {
+            rows_[static_cast<std::size_t>(row)].listPosition = target[static_cast<std::size_t>(row)].listPosition;
+        }
+        if (changedFrom >= 0) {
             emit dataChanged(index(changedFrom), index(row - 1));
             changedFrom = -1;
         }

@@ -9,20 +9,31 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "app/AppState.h"
 #include "services/Port.h"
 
 namespace tidewell {
 
 class Workspace;
 
-// The rows of the port list: the given ports in their order, or, when `grouped`, gathered by
-// role as PortListRule groups them, each group opened by a header row of its own
-// (`isHeader`) that carries the group's category, label and size. Port rows carry no group
-// facts, so that a switch of the grouping or a group that grows changes none of them; flat
-// lists have no header rows.
+// The rows of the port list: the ports that `appState` lists (`filteredPorts`) in their order,
+// or, while its developer order is on (`grouped`), gathered by role as PortListRule groups
+// them, each group opened by a header row of its own (`isHeader`) that carries the group's
+// category, label and size.
+//
+//     PortListModel { appState: list.appState }
+//
+// The model follows the state in C++: each new list is read straight from the state, and its
+// records are copied once, into the rows that show them, and kept nowhere else. (A QML binding
+// would carry the records through JavaScript, which turns the whole list into script values
+// and back on every rescan.)
+//
+// Port rows carry no group facts, so that a switch of the grouping or a group that grows
+// changes none of them; flat lists have no header rows.
 //
 // A port row gives exactly what its row view and a kill request of it read: the texts, the
 // badges, whether it is critical, which icon it draws, and the confirmation alert's texts. They
@@ -42,8 +53,8 @@ class Workspace;
 class PortListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(std::vector<tidewell::Port> ports READ ports WRITE setPorts NOTIFY portsChanged)
-    Q_PROPERTY(bool grouped READ grouped WRITE setGrouped NOTIFY groupedChanged)
+    Q_PROPERTY(tidewell::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(bool grouped READ grouped NOTIFY groupedChanged)
     // Rows, headers included.
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     // The ports listed.
@@ -103,17 +114,22 @@ public:
     // contains one of the keywords.
     static bool isDeveloperProcess(const QString& processName);
 
-    // Takes its application icons from AppIconView::workspace() as it is now.
+    // Takes its application icons from Workspace::current() as it is now.
     explicit PortListModel(QObject* parent = nullptr);
 
-    const std::vector<Port>& ports() const { return ports_; }
-    // Notifies only when the list differs in some field or in its order.
-    void setPorts(std::vector<Port> ports);
+    AppState* appState() const { return appState_; }
+    // Shows the state's list and grouping, and follows them from now on.
+    void setAppState(AppState* appState);
+
+    // Shows `ports` in this order; what follows a state calls this with each new list. Changes
+    // and notifies only when the list differs in some field or in its order.
+    void setPorts(const std::vector<Port>& ports);
 
     bool grouped() const { return grouped_; }
+    // Regroups the ports shown.
     void setGrouped(bool grouped);
 
-    int portCount() const { return static_cast<int>(ports_.size()); }
+    int portCount() const { return portCount_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -123,6 +139,7 @@ public:
     Q_INVOKABLE int rowOf(const QString& portId) const;
 
 signals:
+    void appStateChanged();
     void portsChanged();
     void groupedChanged();
     void countChanged();
@@ -162,12 +179,18 @@ private:
         // the first), so that rows stay told apart if a list ever repeats an id.
         QString id;
         int occurrence = 0;
+        // A port row's place in the list shown, which grouping leaves out of the row order.
+        std::size_t listPosition = 0;
         // The group's category and size, in a header row only.
         Port::Category groupCategory = Port::Category::other;
         int groupCount = 0;
     };
 
     static std::vector<Row> rowsFor(const std::vector<Port>& ports, bool grouped);
+    // Whether the rows already show `ports` in this order.
+    bool shows(const std::vector<Port>& ports) const;
+    // The ports shown, in list order.
+    std::vector<Port> portsShown() const;
     static bool sameContent(const Row& a, const Row& b);
     Facts factsOf(const Port& port) const;
     // The first of the five icon rules that applies, with the workspace's application icons.
@@ -177,8 +200,9 @@ private:
     // Turns the current rows into `target` with the model's change signals.
     void apply(std::vector<Row> target);
 
-    std::vector<Port> ports_;
+    QPointer<AppState> appState_;
     bool grouped_ = false;
+    int portCount_ = 0;
     std::vector<Row> rows_;
     QPointer<Workspace> workspace_;
 };

@@ -56,15 +56,10 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
 
+    // The model follows the state's list and developer order in C++.
     model: PortListModel {
         id: portModel
-        grouped: list.appState.sortByDeveloperPriority
-    }
-    // The listed ports reach the model from C++: through JavaScript they would be copied
-    // record by record on every rescan.
-    PortListFeed {
         appState: list.appState
-        model: portModel
     }
 
     // The ports shown are the state's listed ports: the model may take them in only after the

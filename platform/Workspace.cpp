@@ -91,6 +91,28 @@ Workspace* Workspace::shared()
     return workspace;
 }
 
+namespace {
+
+QPointer<Workspace>& installedWorkspace()
+{
+    static QPointer<Workspace> workspace;
+    return workspace;
+}
+
+}  // namespace
+
+Workspace* Workspace::current()
+{
+    return installedWorkspace() ? installedWorkspace().data() : shared();
+}
+
+Workspace* Workspace::install(Workspace* workspace)
+{
+    Workspace* previous = installedWorkspace();
+    installedWorkspace() = workspace;
+    return previous;
+}
+
 QIcon Workspace::applicationIcon(const QString& path)
 {
     if (path.isEmpty()) {

@@ -43,6 +43,13 @@ public:
     // application object. Whoever hands it to QML keeps the ownership in C++.
     static Workspace* shared();
 
+    // The workspace that icons come from: the one installed last, else shared().
+    static Workspace* current();
+    // Makes `workspace` the source of icons for whatever asks current() from now on (null:
+    // the shared one again); returns the one installed before. Tests install a workspace over
+    // fixtures.
+    static Workspace* install(Workspace* workspace);
+
     // The icon of the installed application that starts the file at `path` (an absolute path
     // or, as process listings give it, a bare program name looked up on PATH), cached per
     // path; a null icon when no application entry starts it, when its icon is missing from the

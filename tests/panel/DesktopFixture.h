@@ -36,9 +36,9 @@ public:
                       (root_ / "icons/toolbox.png").string() + "\n");
         workspace_ = std::make_unique<Workspace>();
         EXPECT_TRUE(QuickHarness::waitFor([&] { return workspace_->isIconIndexReady(); }));
-        previous_ = AppIconView::installWorkspace(workspace_.get());
+        previous_ = Workspace::install(workspace_.get());
     }
-    ~DesktopFixture() { AppIconView::installWorkspace(previous_); }
+    ~DesktopFixture() { Workspace::install(previous_); }
 
     static QImage solidIcon()
     {

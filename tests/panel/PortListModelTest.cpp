@@ -548,8 +548,8 @@ TEST_F(PortListModelUpdates, RandomSequenceOfRescansStaysConsistent)
     }
 }
 
-// The model as the list builds it: its two properties bound to the state's in QML.
-TEST(PortListModelQml, FollowsTheStateThroughQmlBindings)
+// The model as the list builds it in QML, given the state.
+TEST(PortListModelQml, FollowsTheState)
 {
     QuickHarness harness(QSize(10, 10));
     QList<QQmlError> warnings;
@@ -564,10 +564,10 @@ TEST(PortListModelQml, FollowsTheStateThroughQmlBindings)
         import QtQuick
         import Tidewell.Panel
         Item {
+            id: root
             required property AppState appState
             property PortListModel model: PortListModel {
-                ports: appState.filteredPorts
-                grouped: appState.sortByDeveloperPriority
+                appState: root.appState
             }
         }
     )");
