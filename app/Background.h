@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QMetaObject>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-#include <functional>
-#include <optional>
+#include <memory>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace tidewell {
 
 // Runs blocking work on a thread pool of its own and hands its outcome to a context object's
-// thread (the GUI thread for the application's objects):
+// thread (the GUI thread for the application's objects), with Qt's continuations:
 //
 //     Background::run(this, [scanner] { return scanner(); },
 //                     [this](std::vector<Port> ports) { ... },       // the value
@@ -24,9 +22,16 @@ namespace tidewell {
 //
 // Exactly one of the two handlers runs, on the context's thread and from its event loop (never
 // inside run() itself, however quick the work), unless the context object is destroyed first:
-// then the outcome is dropped. The handlers may capture the context (they only
-// ever run while it exists); the work must not, since it runs on a worker thread, and should
-// capture by value whatever it needs. No handle is returned: the work cannot be cancelled.
+// then the outcome is dropped. The handlers may capture the context (they only ever run while
+// it exists); the work must not, since it runs on a worker thread, and should capture by value
+// whatever it needs. No handle is returned: the work cannot be cancelled.
+//
+// Why not QtConcurrent::run(...).then(context, ...) at each call site: with Qt 6.4 a
+// continuation attached to work that has already finished runs at once, inside the call that
+// attaches it, and the worker thread tests whether the context still exists and then posts to
+// it, which races with the context's destruction on its own thread. Here the continuations are
+// attached before the work starts, and their context is a receiver that only its own delivery
+// deletes; whether the real context still exists is asked on the context's thread.
 //
 // When the application quits, the services' shutdown begins (Shutdown::begin()): the commands
 // of running work are ended at once, so the work ends too, and is waited for only that long.
@@ -67,73 +72,56 @@ private:
     static void start(QThreadPool& threads, QObject* context, Work&& work, OnResult&& onResult, OnError&& onError)
     {
         using Result = std::invoke_result_t<std::decay_t<Work>&>;
-        using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
-        using Delivery = Relay<Value, std::decay_t<OnResult>, std::decay_t<OnError>>;
 
-        auto* relay = new Delivery(context, std::forward<OnResult>(onResult), std::forward<OnError>(onError));
+        // Lives on the context's thread until the outcome has been handed over there.
+        auto* receiver = new QObject;
+        receiver->moveToThread(context->thread());
+        const QPointer<QObject> target(context);
 
-        // The worker never sees the context, only the relay, which outlives the work. Its
-        // exceptions travel as values, so any type arrives intact rather than wrapped by
-        // QtConcurrent.
-        (void)QtConcurrent::run(&threads, [work = std::forward<Work>(work), relay]() mutable {
-            typename Delivery::Outcome outcome;
+        auto promise = std::make_shared<QPromise<Result>>();
+        promise->start();
+        QFuture<Result> outcome = promise->future();
+        auto delivered = [&] {
+            if constexpr (std::is_void_v<Result>) {
+                return outcome.then(receiver, [receiver, target, onResult = std::forward<OnResult>(onResult)]() mutable {
+                    receiver->deleteLater();
+                    if (target) {
+                        onResult();
+                    }
+                });
+            } else {
+                return outcome.then(receiver, [receiver, target, onResult = std::forward<OnResult>(onResult)](
+                                                  Result value) mutable {
+                    receiver->deleteLater();
+                    if (target) {
+                        onResult(std::move(value));
+                    }
+                });
+            }
+        }();
+        // Qt calls a handler without parameters from within its catch block. It sees only what
+        // the work threw: the handlers themselves must not throw.
+        (void)delivered.onFailed(receiver, [receiver, target, onError = std::forward<OnError>(onError)]() mutable {
+            receiver->deleteLater();
+            if (target) {
+                onError(std::current_exception());
+            }
+        });
+
+        // Any exception is stored as it was thrown, not wrapped as QtConcurrent would.
+        threads.start([promise, work = std::forward<Work>(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work();
-                    outcome.value.emplace();
                 } else {
-                    outcome.value.emplace(work());
+                    promise->addResult(work());
                 }
             } catch (...) {
-                outcome.error = std::current_exception();
+                promise->setException(std::current_exception());
             }
-            // Always through the relay's event queue, also when the work was so quick that
-            // run() has not returned yet: the handlers never run inside the call that started
-            // the work.
-            QMetaObject::invokeMethod(
-                relay, [relay, outcome = std::move(outcome)]() mutable { relay->deliver(std::move(outcome)); },
-                Qt::QueuedConnection);
+            promise->finish();
         });
     }
-
-    // Lives on the context's thread from run() until the outcome has arrived there, so the
-    // worker always posts to a live object; whether the real context still exists is checked
-    // on its own thread, where it cannot be destroyed while the check runs.
-    template <typename Value, typename OnResult, typename OnError>
-    class Relay : public QObject {
-    public:
-        struct Outcome {
-            std::optional<Value> value;
-            std::exception_ptr error;
-        };
-
-        template <typename R, typename E>
-        Relay(QObject* context, R&& onResult, E&& onError)
-            : context_(context), onResult_(std::forward<R>(onResult)), onError_(std::forward<E>(onError))
-        {
-            moveToThread(context->thread());
-        }
-
-        void deliver(Outcome outcome)
-        {
-            deleteLater();
-            if (!context_) {
-                return;
-            }
-            if (outcome.error) {
-                onError_(outcome.error);
-            } else if constexpr (std::is_same_v<Value, std::monostate>) {
-                onResult_();
-            } else {
-                onResult_(std::move(*outcome.value));
-            }
-        }
-
-    private:
-        QPointer<QObject> context_;
-        OnResult onResult_;
-        OnError onError_;
-    };
 };
 
 }  // namespace tidewell
