@@ -76,6 +76,47 @@ QColor AdaptiveColor::composited(const QColor& color, const QColor& background)
                             static_cast<float>(mix(color.blueF(), background.blueF())));
 }
 
+namespace {
+
+// `color` with its HSL lightness stepped towards black (`darker`) or white until `enough` holds,
+// one lightness level at a time so that it moves no further than it must.
+template <typename Enough>
+QColor movedUntil(const QColor& color, bool darker, Enough enough)
+{
+    if (enough(color)) {
+        return color;
+    }
+    QColor moved = color.toHsl();
+    int lightness = moved.lightness();
+    while (!enough(moved) && (darker ? lightness > 0 : lightness < 255)) {
+        lightness += darker ? -1 : 1;
+        moved.setHsl(moved.hslHue(), moved.hslSaturation(), lightness, moved.alpha());
+    }
+    return moved.toRgb();
+}
+
+}  // namespace
+
+QColor AdaptiveColor::readableOn(const QColor& color, std::initializer_list<QColor> backgrounds)
+{
+    if (backgrounds.size() == 0) {
+        return color;
+    }
+    const bool onDark = backgrounds.begin()->lightness() < 128;
+    return movedUntil(color, !onDark, [&](const QColor& candidate) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& background) {
+            return contrast(composited(candidate, background), background) >= minimumColorContrast;
+        });
+    });
+}
+
+QColor AdaptiveColor::fillBehindWhite(const QColor& fill)
+{
+    return movedUntil(fill, true, [](const QColor& candidate) {
+        return contrast(Qt::white, composited(candidate, Qt::white)) >= minimumColorContrast;
+    });
+}
+
 qreal AdaptiveColor::secondaryOpacity(const QPalette& palette)
 {
     const QColor text = palette.color(QPalette::WindowText);

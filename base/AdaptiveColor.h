@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <initializer_list>
+
 namespace tidewell {
 
 // A colour that follows the light or dark appearance: either one of the standard named
@@ -56,6 +58,19 @@ public:
     static double contrast(const QColor& a, const QColor& b);
     // `color` drawn over the opaque `background`, as the opaque colour that results.
     static QColor composited(const QColor& color, const QColor& background);
+
+    // The contrast a coloured text or symbol, or white on a coloured fill, keeps against what it
+    // is drawn on. The aim is 3 to 1 as drawn: the thin strokes of small symbols and text are
+    // smoothed at their edges and show no pixel of their full colour, so the colour aims higher.
+    static constexpr double minimumColorContrast = 3.4;
+    // `color` as a text or symbol colour on each of the opaque `backgrounds`: its lightness moved
+    // (darker when the first background is light, lighter when it is dark) only as far as it
+    // takes to stand out from all of them by `minimumColorContrast`; hue, saturation and opacity
+    // stay. A colour that already stands out comes back unchanged.
+    static QColor readableOn(const QColor& color, std::initializer_list<QColor> backgrounds);
+    // `fill` as the background of white text and symbols: darkened only as far as it takes for
+    // white to stand out from it by `minimumColorContrast`.
+    static QColor fillBehindWhite(const QColor& fill);
 
     bool operator==(const AdaptiveColor& other) const = default;
 

@@ -31,8 +31,9 @@ Button {
         implicitWidth: 76
         implicitHeight: 24
         radius: 6
-        readonly property color base: button.isDefault ? (button.isDestructive ? Theme.destructiveColor
-                                                                               : Theme.accentColor)
+        readonly property color base: button.isDefault
+                                      ? (button.isDestructive ? Theme.fillBehindWhite(Theme.destructiveColor)
+                                                              : Theme.accentFillColor)
                                                        : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : "white")
         color: button.down ? Qt.darker(base, Theme.isDark && !button.isDefault ? 0.8 : 1.12)
                            : button.hovered ? Qt.lighter(base, button.isDefault ? 1.08 : 1.0) : base

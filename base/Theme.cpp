@@ -23,6 +23,14 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 constexpr int captionSize = 10;
 constexpr int headlineSize = 13;
 
+// `color` drawn as text or a symbol on the window or the control background of `palette`.
+QColor readable(const AdaptiveColor& color, const QPalette& palette)
+{
+    const QColor window = AdaptiveColor::composited(palette.color(QPalette::Window), Qt::white);
+    const QColor control = AdaptiveColor::composited(palette.color(QPalette::Base), Qt::white);
+    return AdaptiveColor::readableOn(color.resolve(palette), {window, control});
+}
+
 }  // namespace
 
 Theme::Theme(QObject* parent) : QObject(parent)
@@ -53,7 +61,11 @@ QFont Theme::subtitleFont() { return systemFont(captionSize); }
 QFont Theme::filterLabelFont() { return systemFont(11); }
 
 bool Theme::isDark(const QPalette& palette) { return AdaptiveColor::isDark(palette); }
-QColor Theme::accentColor(const QPalette& palette) { return AdaptiveColor::accent().resolve(palette); }
+QColor Theme::accentColor(const QPalette& palette) { return readable(AdaptiveColor::accent(), palette); }
+QColor Theme::accentFillColor(const QPalette& palette)
+{
+    return fillBehindWhite(AdaptiveColor::accent().resolve(palette));
+}
 QColor Theme::primaryTextColor(const QPalette& palette) { return AdaptiveColor::primary().resolve(palette); }
 QColor Theme::secondaryTextColor(const QPalette& palette) { return AdaptiveColor::secondary().resolve(palette); }
 QColor Theme::tertiaryTextColor(const QPalette& palette)
@@ -64,16 +76,16 @@ QColor Theme::separatorColor(const QPalette& palette)
 {
     return AdaptiveColor::primary().opacity(isDark(palette) ? 0.16 : 0.12).resolve(palette);
 }
-QColor Theme::dockerColor(const QPalette& palette) { return AdaptiveColor::blue().resolve(palette); }
+QColor Theme::dockerColor(const QPalette& palette) { return readable(AdaptiveColor::blue(), palette); }
 QColor Theme::systemColor(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
 QColor Theme::favoriteColor(const QPalette& palette) { return AdaptiveColor::yellow().resolve(palette); }
-QColor Theme::frontendColor(const QPalette& palette) { return AdaptiveColor::blue().resolve(palette); }
-QColor Theme::backendColor(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
-QColor Theme::databaseColor(const QPalette& palette) { return AdaptiveColor::purple().resolve(palette); }
-QColor Theme::messageQueueColor(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
-QColor Theme::cacheColor(const QPalette& palette) { return AdaptiveColor::pink().resolve(palette); }
-QColor Theme::proxyColor(const QPalette& palette) { return AdaptiveColor::indigo().resolve(palette); }
-QColor Theme::otherColor(const QPalette& palette) { return AdaptiveColor::gray().resolve(palette); }
+QColor Theme::frontendColor(const QPalette& palette) { return readable(AdaptiveColor::blue(), palette); }
+QColor Theme::backendColor(const QPalette& palette) { return readable(AdaptiveColor::green(), palette); }
+QColor Theme::databaseColor(const QPalette& palette) { return readable(AdaptiveColor::purple(), palette); }
+QColor Theme::messageQueueColor(const QPalette& palette) { return readable(AdaptiveColor::orange(), palette); }
+QColor Theme::cacheColor(const QPalette& palette) { return readable(AdaptiveColor::pink(), palette); }
+QColor Theme::proxyColor(const QPalette& palette) { return readable(AdaptiveColor::indigo(), palette); }
+QColor Theme::otherColor(const QPalette& palette) { return readable(AdaptiveColor::gray(), palette); }
 QColor Theme::windowBackground(const QPalette& palette) { return AdaptiveColor::windowBackground().resolve(palette); }
 QColor Theme::controlBackground(const QPalette& palette) { return AdaptiveColor::controlBackground().resolve(palette); }
 QColor Theme::rowHoverBackground(const QPalette& palette) { return AdaptiveColor::controlBackground().resolve(palette); }
@@ -81,11 +93,13 @@ QColor Theme::rowSelectionBackground(const QPalette& palette)
 {
     return AdaptiveColor::accent().opacity(0.1).resolve(palette);
 }
-QColor Theme::readyColor(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
-QColor Theme::destructiveColor(const QPalette& palette) { return AdaptiveColor::red().resolve(palette); }
-QColor Theme::green(const QPalette& palette) { return AdaptiveColor::green().resolve(palette); }
-QColor Theme::orange(const QPalette& palette) { return AdaptiveColor::orange().resolve(palette); }
-QColor Theme::red(const QPalette& palette) { return AdaptiveColor::red().resolve(palette); }
+QColor Theme::readyColor(const QPalette& palette) { return readable(AdaptiveColor::green(), palette); }
+QColor Theme::destructiveColor(const QPalette& palette) { return readable(AdaptiveColor::red(), palette); }
+QColor Theme::green(const QPalette& palette) { return readable(AdaptiveColor::green(), palette); }
+QColor Theme::orange(const QPalette& palette) { return readable(AdaptiveColor::orange(), palette); }
+QColor Theme::red(const QPalette& palette) { return readable(AdaptiveColor::red(), palette); }
+
+QColor Theme::fillBehindWhite(const QColor& fill) { return AdaptiveColor::fillBehindWhite(fill); }
 
 QEasingCurve Theme::easeInOut()
 {

@@ -33,6 +33,7 @@ class Theme : public QObject {
 
     Q_PROPERTY(bool isDark READ isDark NOTIFY paletteChanged)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor accentFillColor READ accentFillColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor primaryTextColor READ primaryTextColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor secondaryTextColor READ secondaryTextColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor tertiaryTextColor READ tertiaryTextColor NOTIFY paletteChanged)
@@ -100,9 +101,13 @@ public:
     static QFont subtitleFont();     // caption: 10
     static QFont filterLabelFont();  // 11
 
-    // Colours, resolved for `palette`.
+    // Colours, resolved for `palette`. The accent and the named colours that views draw text and
+    // symbols in are made readable on the window and control backgrounds (see
+    // AdaptiveColor::readableOn); the fills behind white text go through fillBehindWhite().
     static bool isDark(const QPalette& palette = QGuiApplication::palette());
     static QColor accentColor(const QPalette& palette = QGuiApplication::palette());
+    // The accent as the fill of a switched-on control or a default button, behind white text.
+    static QColor accentFillColor(const QPalette& palette = QGuiApplication::palette());
     static QColor primaryTextColor(const QPalette& palette = QGuiApplication::palette());
     static QColor secondaryTextColor(const QPalette& palette = QGuiApplication::palette());
     // Dimmer than the secondary colour: the primary text colour at a quarter opacity.
@@ -151,6 +156,10 @@ public:
     // The standard ease-in-out timing curve: cubic Bézier (0.42, 0) (0.58, 1).
     static QEasingCurve easeInOut();
     static constexpr qreal fadeInTarget() { return 1.01; }
+
+    // `fill` as the background of white text and symbols (a badge): darkened only as far as
+    // white stays readable on it.
+    Q_INVOKABLE static QColor fillBehindWhite(const QColor& fill);
 
 signals:
     void paletteChanged();

@@ -8,7 +8,7 @@ BadgeStyle {
     id: badge
 
     objectName: "dockerBadge"
-    color: Theme.dockerColor
+    color: Theme.fillBehindWhite(Theme.dockerColor)
 
     Symbol {
         name: "shippingbox"

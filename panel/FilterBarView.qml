@@ -130,7 +130,7 @@ RowLayout {
 
         background: Rectangle {
             radius: 5
-            color: toggle.checked ? Theme.accentColor : Theme.controlBackground
+            color: toggle.checked ? Theme.accentFillColor : Theme.controlBackground
             border.width: toggle.checked ? 0 : 1
             border.color: Theme.separatorColor
 

@@ -464,7 +464,7 @@ Item {
             x: Theme.spacing4
             width: menuItem.width - 2 * Theme.spacing4
             radius: Theme.spacing4
-            color: menuItem.highlighted ? Theme.accentColor : "transparent"
+            color: menuItem.highlighted ? Theme.accentFillColor : "transparent"
         }
     }
 

@@ -52,7 +52,7 @@ Control {
             placeholderText: "Search port, process, category or container..."
             placeholderTextColor: Theme.secondaryTextColor
             color: Theme.primaryTextColor
-            selectionColor: Theme.accentColor
+            selectionColor: Theme.accentFillColor
             selectedTextColor: "white"
             font.pixelSize: 13
             padding: 0

@@ -7,7 +7,7 @@ BadgeStyle {
     id: badge
 
     objectName: "systemBadge"
-    color: Theme.systemColor
+    color: Theme.fillBehindWhite(Theme.systemColor)
 
     Symbol {
         name: "shield.fill"

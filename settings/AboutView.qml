@@ -233,9 +233,9 @@ Column {
 
         background: Rectangle {
             radius: 6
-            color: downloadButton.down ? Qt.darker(Theme.accentColor, 1.15)
-                                       : downloadButton.hovered ? Qt.lighter(Theme.accentColor, 1.08)
-                                                                : Theme.accentColor
+            color: downloadButton.down ? Qt.darker(Theme.accentFillColor, 1.15)
+                                       : downloadButton.hovered ? Qt.lighter(Theme.accentFillColor, 1.08)
+                                                                : Theme.accentFillColor
         }
     }
 

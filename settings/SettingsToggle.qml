@@ -21,7 +21,7 @@ CheckBox {
         implicitWidth: 16
         implicitHeight: 16
         radius: 4
-        color: toggle.checked ? (toggle.down ? Qt.darker(Theme.accentColor, 1.15) : Theme.accentColor)
+        color: toggle.checked ? (toggle.down ? Qt.darker(Theme.accentFillColor, 1.15) : Theme.accentFillColor)
                               : (toggle.down ? Theme.separatorColor : Theme.controlBackground)
         border.width: toggle.checked ? 0 : 1
         border.color: Qt.rgba(Theme.primaryTextColor.r, Theme.primaryTextColor.g, Theme.primaryTextColor.b,

@@ -2,10 +2,10 @@
 // from what it is drawn on, under the palettes people run: Fusion's own light palette, a dark
 // one, KDE's Breeze and Breeze Dark (the colours of their kdeglobals, as Qt's KDE platform theme
 // turns them into a palette, which leaves the placeholder colour at Qt's half-transparent black),
-// and a dark palette that sets no placeholder colour. Contrast is measured from the pixels. What
-// is drawn in a colour of its own (the named colours, the accent, white on them) is measured and
-// printed, but not held to the text colours' minimum; neither is what shows in full only under
-// the pointer.
+// and a dark palette that sets no placeholder colour. Contrast is measured from the pixels. That
+// holds for the plain text colours and for what is drawn in a colour of its own (the named
+// colours, the accent, white on a badge or a switched-on control) alike; only what shows in full
+// just under the pointer is measured and printed without being held to it.
 
 #include <gtest/gtest.h>
 
@@ -73,24 +73,7 @@ struct Measured {
     QString what;
     double contrast = 0;
     bool faded = false;  // drawn at part opacity until hovered
-    bool named = false;  // in a named colour, the accent or white on one of them
 };
-
-// Whether `color` is one of the named colours (either appearance), the palette's accent or white:
-// colours of their own, which the text colours do not decide.
-bool isNamedColour(const QColor& color)
-{
-    const AdaptiveColor named[] = {AdaptiveColor::blue(),   AdaptiveColor::green(),  AdaptiveColor::orange(),
-                                   AdaptiveColor::red(),    AdaptiveColor::purple(), AdaptiveColor::pink(),
-                                   AdaptiveColor::indigo(), AdaptiveColor::yellow(), AdaptiveColor::gray()};
-    const QRgb rgb = color.rgb();
-    for (const AdaptiveColor& candidate : named) {
-        if (candidate.resolve(lightPalette()).rgb() == rgb || candidate.resolve(darkPalette()).rgb() == rgb) {
-            return true;
-        }
-    }
-    return rgb == QGuiApplication::palette().color(QPalette::Highlight).rgb() || rgb == qRgb(255, 255, 255);
-}
 
 double effectiveOpacity(const QQuickItem* item)
 {
@@ -152,8 +135,7 @@ void measure(QQuickItem* root, const QImage& image, std::vector<Measured>& out)
             if (area.width() > 2 && area.height() > 2) {
                 const QString label = isText ? item->property("text").toString().left(30)
                                              : QStringLiteral("symbol ") + item->property("name").toString();
-                out.push_back({label, contrastIn(image, area), effectiveOpacity(item) < 0.99,
-                               isNamedColour(item->property("color").value<QColor>())});
+                out.push_back({label, contrastIn(image, area), effectiveOpacity(item) < 0.99});
             }
         }
         measure(item, image, out);
@@ -230,22 +212,16 @@ TEST(PaletteContrast, EveryTextAndSymbolOfTheListFooterAndSheetStandsOut)
         for (const auto& [screen, measured] : screens) {
             EXPECT_GT(measured.size(), 5u) << screen.toStdString();
             double lowest = 21;
-            double lowestNamed = 21;
             for (const Measured& m : measured) {
-                std::printf("%s | %s | %s | %.2f%s%s\n", c.name, qPrintable(screen), qPrintable(m.what), m.contrast,
-                            m.faded ? " (until hovered)" : "", m.named ? " (named colour)" : "");
+                std::printf("%s | %s | %s | %.2f%s\n", c.name, qPrintable(screen), qPrintable(m.what), m.contrast,
+                            m.faded ? " (until hovered)" : "");
                 if (m.faded) {
-                    continue;
-                }
-                if (m.named) {
-                    lowestNamed = std::min(lowestNamed, m.contrast);
                     continue;
                 }
                 lowest = std::min(lowest, m.contrast);
                 EXPECT_GE(m.contrast, 3.0) << screen.toStdString() << ": " << m.what.toStdString();
             }
-            std::printf("%s | %s | lowest %.2f, in named colours %.2f\n", c.name, qPrintable(screen), lowest,
-                        lowestNamed);
+            std::printf("%s | %s | lowest %.2f\n", c.name, qPrintable(screen), lowest);
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPalette>
 
+#include <utility>
+
 #include "base/AdaptiveColor.h"
 #include "base/Theme.h"
 
@@ -72,6 +74,9 @@ TEST(Theme, FontsArePixelSizedWithTheirWeights)
     }
 }
 
+// The named colours take their light or dark value; those drawn as text or symbols are made
+// readable on the window and control backgrounds with their hue kept, and left alone where they
+// already are.
 TEST(Theme, ColoursFollowTheAppearance)
 {
     struct Case {
@@ -79,38 +84,109 @@ TEST(Theme, ColoursFollowTheAppearance)
         QColor (*color)(const QPalette&);
         QColor light;
         QColor dark;
+        bool drawnAsText;
     };
     const Case cases[] = {
-        {"dockerColor", Theme::dockerColor, QColor(0, 122, 255), QColor(10, 132, 255)},
-        {"frontendColor", Theme::frontendColor, QColor(0, 122, 255), QColor(10, 132, 255)},
-        {"systemColor", Theme::systemColor, QColor(255, 149, 0), QColor(255, 159, 10)},
-        {"messageQueueColor", Theme::messageQueueColor, QColor(255, 149, 0), QColor(255, 159, 10)},
-        {"favoriteColor", Theme::favoriteColor, QColor(255, 204, 0), QColor(255, 214, 10)},
-        {"backendColor", Theme::backendColor, QColor(52, 199, 89), QColor(48, 209, 88)},
-        {"readyColor", Theme::readyColor, QColor(52, 199, 89), QColor(48, 209, 88)},
-        {"databaseColor", Theme::databaseColor, QColor(175, 82, 222), QColor(191, 90, 242)},
-        {"cacheColor", Theme::cacheColor, QColor(255, 45, 85), QColor(255, 55, 95)},
-        {"proxyColor", Theme::proxyColor, QColor(88, 86, 214), QColor(94, 92, 230)},
-        {"otherColor", Theme::otherColor, QColor(142, 142, 147), QColor(142, 142, 147)},
-        {"destructiveColor", Theme::destructiveColor, QColor(255, 59, 48), QColor(255, 69, 58)},
+        {"dockerColor", Theme::dockerColor, QColor(0, 122, 255), QColor(10, 132, 255), true},
+        {"frontendColor", Theme::frontendColor, QColor(0, 122, 255), QColor(10, 132, 255), true},
+        {"systemColor", Theme::systemColor, QColor(255, 149, 0), QColor(255, 159, 10), false},
+        {"messageQueueColor", Theme::messageQueueColor, QColor(255, 149, 0), QColor(255, 159, 10), true},
+        {"favoriteColor", Theme::favoriteColor, QColor(255, 204, 0), QColor(255, 214, 10), false},
+        {"backendColor", Theme::backendColor, QColor(52, 199, 89), QColor(48, 209, 88), true},
+        {"readyColor", Theme::readyColor, QColor(52, 199, 89), QColor(48, 209, 88), true},
+        {"databaseColor", Theme::databaseColor, QColor(175, 82, 222), QColor(191, 90, 242), true},
+        {"cacheColor", Theme::cacheColor, QColor(255, 45, 85), QColor(255, 55, 95), true},
+        {"proxyColor", Theme::proxyColor, QColor(88, 86, 214), QColor(94, 92, 230), true},
+        {"otherColor", Theme::otherColor, QColor(142, 142, 147), QColor(142, 142, 147), true},
+        {"destructiveColor", Theme::destructiveColor, QColor(255, 59, 48), QColor(255, 69, 58), true},
         // From the palette.
-        {"accentColor", Theme::accentColor, QColor(0, 100, 220), QColor(0, 100, 220)},
-        {"primaryTextColor", Theme::primaryTextColor, Qt::black, Qt::white},
-        {"windowBackground", Theme::windowBackground, QColor(236, 236, 236), QColor(40, 40, 40)},
-        {"controlBackground", Theme::controlBackground, Qt::white, QColor(30, 30, 30)},
-        {"rowHoverBackground", Theme::rowHoverBackground, Qt::white, QColor(30, 30, 30)},
+        {"accentColor", Theme::accentColor, QColor(0, 100, 220), QColor(0, 100, 220), true},
+        {"primaryTextColor", Theme::primaryTextColor, Qt::black, Qt::white, false},
+        {"windowBackground", Theme::windowBackground, QColor(236, 236, 236), QColor(40, 40, 40), false},
+        {"controlBackground", Theme::controlBackground, Qt::white, QColor(30, 30, 30), false},
+        {"rowHoverBackground", Theme::rowHoverBackground, Qt::white, QColor(30, 30, 30), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.color(kLight), c.light);
-        EXPECT_EQ(c.color(kDark), c.dark);
+        for (const auto& [palette, named] : {std::pair{kLight, c.light}, std::pair{kDark, c.dark}}) {
+            const QColor color = c.color(palette);
+            if (!c.drawnAsText) {
+                EXPECT_EQ(color, named);
+                continue;
+            }
+            bool namedReadable = true;
+            for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+                const QColor background = palette.color(role);
+                EXPECT_GE(AdaptiveColor::contrast(color, background), AdaptiveColor::minimumColorContrast);
+                namedReadable = namedReadable && AdaptiveColor::contrast(named, background) >= AdaptiveColor::minimumColorContrast;
+            }
+            if (namedReadable) {
+                EXPECT_EQ(color, named);
+            } else if (named.hslSaturation() > 20) {
+                EXPECT_NEAR(color.hslHue(), named.hslHue(), 3);
+            }
+        }
     }
+    // The gray and the orange are too light on the light window; the gray is readable as it is
+    // on the dark one.
+    EXPECT_LT(Theme::otherColor(kLight).lightness(), QColor(142, 142, 147).lightness());
+    EXPECT_LT(Theme::readyColor(kLight).lightness(), QColor(52, 199, 89).lightness());
+    EXPECT_EQ(Theme::otherColor(kDark), QColor(142, 142, 147));
 
     const QColor selection = Theme::rowSelectionBackground(kLight);
     EXPECT_EQ(selection.rgb(), QColor(0, 100, 220).rgb());
     EXPECT_NEAR(selection.alphaF(), 0.1, 0.01);
     EXPECT_NEAR(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).alphaF(), 0.15, 0.01);
     EXPECT_EQ(AdaptiveColor::cyan().opacity(0.15).resolve(kDark).rgb(), QColor(100, 210, 255).rgb());
+}
+
+// A coloured text moves its lightness away from the background and a fill behind white text
+// darkens, each only as far as the contrast needs, keeping its hue.
+TEST(Theme, ColouredTextAndFillsMoveOnlyAsFarAsTheyMustToStandOut)
+{
+    const QColor breezeAccent(61, 174, 233);
+    const struct {
+        const char* name;
+        QColor color;
+        QColor background;
+    } texts[] = {
+        {"gray on light", QColor(142, 142, 147), QColor(239, 240, 241)},
+        {"accent on white", breezeAccent, Qt::white},
+        {"green on white", QColor(52, 199, 89), Qt::white},
+        {"indigo on dark", QColor(88, 86, 214), QColor(20, 22, 24)},
+        {"blue on white, already readable", QColor(0, 122, 255), Qt::white},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.name);
+        const QColor moved = AdaptiveColor::readableOn(c.color, {c.background});
+        EXPECT_GE(AdaptiveColor::contrast(moved, c.background), AdaptiveColor::minimumColorContrast);
+        EXPECT_NEAR(moved.hslHue(), c.color.hslHue(), 3);
+        const bool darker = c.background.lightness() >= 128;
+        if (moved != c.color) {
+            EXPECT_EQ(moved.lightness() < c.color.lightness(), darker);
+            EXPECT_LT(AdaptiveColor::contrast(moved, c.background), AdaptiveColor::minimumColorContrast + 0.1);
+        }
+    }
+
+    const struct {
+        const char* name;
+        QColor fill;
+    } fills[] = {
+        {"orange", QColor(255, 149, 0)}, {"dark orange", QColor(255, 159, 10)}, {"breeze accent", breezeAccent},
+        {"red, already dark enough", QColor(255, 59, 48)},
+    };
+    for (const auto& c : fills) {
+        SCOPED_TRACE(c.name);
+        const QColor fill = Theme::fillBehindWhite(c.fill);
+        EXPECT_GE(AdaptiveColor::contrast(Qt::white, fill), AdaptiveColor::minimumColorContrast);
+        EXPECT_NEAR(fill.hslHue(), c.fill.hslHue(), 3);
+        if (fill != c.fill) {
+            EXPECT_LT(fill.lightness(), c.fill.lightness());
+            EXPECT_LT(AdaptiveColor::contrast(Qt::white, fill), AdaptiveColor::minimumColorContrast + 0.1);
+        }
+    }
+    EXPECT_EQ(Theme::fillBehindWhite(QColor(255, 59, 48)), QColor(255, 59, 48));
+    EXPECT_EQ(Theme::accentFillColor(kLight), QColor(0, 100, 220));
 }
 
 // The secondary colour is the primary one made translucent, never the palette's placeholder
