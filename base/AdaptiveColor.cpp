@@ -83,16 +83,15 @@ namespace {
 template <typename Enough>
 QColor movedUntil(const QColor& color, bool darker, Enough enough)
 {
-    if (enough(color)) {
-        return color;
-    }
-    QColor moved = color.toHsl();
-    int lightness = moved.lightness();
+    const QColor hsl = color.toHsl();
+    QColor moved = color;
+    int lightness = hsl.lightness();
     while (!enough(moved) && (darker ? lightness > 0 : lightness < 255)) {
         lightness += darker ? -1 : 1;
-        moved.setHsl(moved.hslHue(), moved.hslSaturation(), lightness, moved.alpha());
+        // Whole 8-bit components, as QML's colours carry them, and as the contrast is judged.
+        moved = QColor::fromRgba(QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, hsl.alpha()).rgba());
     }
-    return moved.toRgb();
+    return moved;
 }
 
 }  // namespace
