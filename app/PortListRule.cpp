@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/AppState.h"
-#include "services/ProcessManager.h"
+#include "services/SystemProcesses.h"
 
 namespace tidewell {
 
@@ -121,7 +121,7 @@ PortListRule::Listed PortListRule::list(const std::vector<Port>& ports, const Fi
 
     if (!filters.showSystemProcesses) {
         std::erase_if(kept, [](const Port* port) {
-            return port->processInfo && ProcessManager::isCritical(*port->processInfo);
+            return port->processInfo && isCritical(*port->processInfo);
         });
     }
 

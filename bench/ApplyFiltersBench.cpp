@@ -24,7 +24,7 @@
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "services/Port.h"
-#include "services/ProcessManager.h"
+#include "services/SystemProcesses.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::vector<Port> plainFilter(const std::vector<Port>& ports, const QString& sea
             continue;
         }
         if (port.processInfo) {
-            const auto& names = ProcessManager::protectedProcessNames();
+            const auto& names = protectedProcessNames();
             if (std::find(names.begin(), names.end(), port.processInfo->name) != names.end() ||
                 port.processInfo->isSystemProcess) {
                 continue;

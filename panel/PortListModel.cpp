@@ -8,7 +8,7 @@
 
 #include "app/PortListRule.h"
 #include "platform/Workspace.h"
-#include "services/ProcessManager.h"
+#include "services/SystemProcesses.h"
 #include "services/Text.h"
 
 namespace tidewell {
@@ -147,7 +147,7 @@ PortListModel::Facts PortListModel::factsOf(const Port& port) const
     facts.processName = QString::fromStdString(process.name);
     facts.pid = process.pid;
     facts.user = QString::fromStdString(process.user);
-    facts.isCritical = ProcessManager::isCritical(process);
+    facts.isCritical = isCritical(process);
     facts.appIconPath = QString::fromStdString(process.appIconPath().value_or(std::string()));
     facts.iconName = facts.processName;
     if (process.dockerInfo) {

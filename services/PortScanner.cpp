@@ -7,8 +7,9 @@
 #include "services/DebugLog.h"
 #include "services/DockerLoginShell.h"
 #include "services/ProcessStat.h"
-#include "services/Text.h"
 #include "services/SystemCommand.h"
+#include "services/SystemProcesses.h"
+#include "services/Text.h"
 
 namespace tidewell {
 

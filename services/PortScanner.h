@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,17 +64,6 @@ public:
         bool operator==(const ParsedAddress&) const = default;
     };
 
-    // The process names the scan marks as system processes, whole and case-sensitive: the
-    // macOS system processes, then linuxSystemProcessNames(). Defined, with the other system
-    // tables and the tests over them, in SystemProcesses.cpp.
-    static std::span<const std::string_view> systemProcessNames();
-    // The system processes of Linux, appended to the scan's names and to the process manager's
-    // protected names.
-    static std::span<const std::string_view> linuxSystemProcessNames();
-    // Executable folders whose processes the scan marks as system processes; the process
-    // manager protects them as well.
-    static std::span<const std::string_view> systemPathPrefixes();
-
     // The arguments of the one `lsof` run of a scan: listening TCP sockets, numeric addresses
     // and ports.
     static constexpr std::array<std::string_view, 4> lsofArguments = {"-iTCP", "-sTCP:LISTEN", "-n", "-P"};
@@ -114,9 +102,6 @@ public:
     // Whether a COMMAND column of `lsof` holds one of lsof's escapes for a character it does not
     // print as itself: \xNN, \b, \f, \n, \r, \t, \\ or ^X.
     static bool hasLsofEscape(std::string_view name);
-
-    // True for a name in systemProcessNames(), or for a path under one of systemPathPrefixes().
-    static bool isSystemProcess(std::string_view name, const std::optional<std::string>& path);
 
     // ---- Container lookup (ContainerLookup.cpp). None of these throws. ----
 

@@ -12,6 +12,7 @@
 #include "services/ShellWord.h"
 #include "services/Shutdown.h"
 #include "services/SystemCommand.h"
+#include "services/SystemProcesses.h"
 
 namespace tidewell {
 

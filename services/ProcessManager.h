@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "services/Port.h"
@@ -85,19 +83,6 @@ public:
     // that `ps -o stat=` reads and that is not "Z". A process that `ps` no longer finds when
     // asked for its state has ended (its parent reaped it between the two queries).
     static bool isProcessRunning(std::int32_t pid);
-
-    // True for a name in protectedProcessNames() (whole, case-sensitive), or for a path
-    // under one of PortScanner::systemPathPrefixes(). This test, isCritical() and the names are
-    // defined beside the scan's system tables, in SystemProcesses.cpp.
-    static bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path);
-
-    // A process the panel never offers to end and the system-process filter hides: marked as a
-    // system process, or named exactly like a protected one.
-    static bool isCritical(const ProcessInfo& process);
-
-    // The names of processes that are never ended, in fixed order: the 11 macOS system
-    // processes, then PortScanner::linuxSystemProcessNames().
-    static std::span<const std::string_view> protectedProcessNames();
 };
 
 }  // namespace tidewell

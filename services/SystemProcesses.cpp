@@ -1,7 +1,4 @@
-// Which processes belong to the system: the names and folders, and the three tests over them.
-// The scan marks a process (PortScanner::isSystemProcess), the process manager refuses to end one
-// (ProcessManager::isProtectedProcess), and the system-process filter and the port row hide or
-// keep from ending one (ProcessManager::isCritical). All of them read the tables here.
+#include "services/SystemProcesses.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "services/PortScanner.h"
-#include "services/ProcessManager.h"
 
 namespace tidewell {
 
@@ -94,37 +88,37 @@ bool inSystemFolder(const std::optional<std::string>& path)
 
 }  // namespace
 
-std::span<const std::string_view> PortScanner::systemProcessNames()
+std::span<const std::string_view> systemProcessNames()
 {
     return scanNames;
 }
 
-std::span<const std::string_view> PortScanner::linuxSystemProcessNames()
+std::span<const std::string_view> linuxSystemProcessNames()
 {
     return linuxNames;
 }
 
-std::span<const std::string_view> PortScanner::systemPathPrefixes()
+std::span<const std::string_view> systemPathPrefixes()
 {
     return pathPrefixes;
 }
 
-std::span<const std::string_view> ProcessManager::protectedProcessNames()
+std::span<const std::string_view> protectedProcessNames()
 {
     return protectedNames;
 }
 
-bool PortScanner::isSystemProcess(std::string_view name, const std::optional<std::string>& path)
+bool isSystemProcess(std::string_view name, const std::optional<std::string>& path)
 {
     return listed(scanNames, name) || inSystemFolder(path);
 }
 
-bool ProcessManager::isProtectedProcess(std::string_view name, const std::optional<std::string>& path)
+bool isProtectedProcess(std::string_view name, const std::optional<std::string>& path)
 {
     return listed(protectedNames, name) || inSystemFolder(path);
 }
 
-bool ProcessManager::isCritical(const ProcessInfo& process)
+bool isCritical(const ProcessInfo& process)
 {
     return process.isSystemProcess || listed(protectedNames, process.name);
 }

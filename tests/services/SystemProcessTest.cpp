@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/PortScanner.h"
-#include "services/ProcessManager.h"
+#include "services/SystemProcesses.h"
 
 namespace tidewell {
 namespace {
@@ -87,26 +86,26 @@ TEST(SystemProcesses, MarkedByTheScanAndProtectedByTheProcessManager)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " / " + c.path.value_or("(no path)"));
-        EXPECT_EQ(PortScanner::isSystemProcess(c.name, c.path), c.marked);
-        EXPECT_EQ(ProcessManager::isProtectedProcess(c.name, c.path), c.isProtected);
+        EXPECT_EQ(isSystemProcess(c.name, c.path), c.marked);
+        EXPECT_EQ(isProtectedProcess(c.name, c.path), c.isProtected);
     }
 }
 
 TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
 {
-    const auto scannedNames = PortScanner::systemProcessNames();
+    const auto scannedNames = systemProcessNames();
     const std::vector<std::string_view> scanned(scannedNames.begin(), scannedNames.end());
     const std::vector<std::string_view> macScanned = {
         "kernel_task", "launchd",     "SystemUIServer",   "WindowServer",  "loginwindow", "Dock",    "Finder",
         "mds",         "mDNSResponder", "coreaudiod",     "bluetoothd",    "AirPlayXPCHelper", "ControlCenter",
         "rapportd",
     };
-    const auto protectedNames = ProcessManager::protectedProcessNames();
+    const auto protectedNames = protectedProcessNames();
     const std::vector<std::string_view> macProtected = {
         "kernel_task", "launchd",       "WindowServer", "loginwindow",   "SystemUIServer", "Dock",
         "Finder",      "ControlCenter", "rapportd",     "mDNSResponder", "coreaudiod",
     };
-    const auto linuxNames = PortScanner::linuxSystemProcessNames();
+    const auto linuxNames = linuxSystemProcessNames();
 
     ASSERT_EQ(scanned.size(), macScanned.size() + linuxNames.size());
     EXPECT_TRUE(std::equal(macScanned.begin(), macScanned.end(), scanned.begin()));
@@ -116,7 +115,7 @@ TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
     EXPECT_TRUE(std::equal(macProtected.begin(), macProtected.end(), protectedNames.begin()));
     EXPECT_TRUE(std::equal(linuxNames.begin(), linuxNames.end(), protectedNames.begin() + macProtected.size()));
 
-    const auto prefixes = PortScanner::systemPathPrefixes();
+    const auto prefixes = systemPathPrefixes();
     EXPECT_EQ(std::vector<std::string_view>(prefixes.begin(), prefixes.end()),
               (std::vector<std::string_view>{"/System/", "/usr/libexec/", "/sbin/", "/usr/lib/systemd/",
                                              "/lib/systemd/"}));
@@ -127,7 +126,7 @@ TEST(SystemProcesses, ListsKeepTheirMacOSEntriesFirstThenTheLinuxOnes)
 // in a scan.
 TEST(SystemProcesses, LinuxNamesComeInTheFormsThatPsAndLsofShow)
 {
-    const auto linuxNames = PortScanner::linuxSystemProcessNames();
+    const auto linuxNames = linuxSystemProcessNames();
     for (const std::string_view name : linuxNames) {
         SCOPED_TRACE(std::string(name));
         EXPECT_LE(name.size(), 15u);
