@@ -1,4 +1,4 @@
-// The container lookup of PortScanner: which Docker or OrbStack container publishes a port.
+#include "services/ContainerLookup.h"
 
 #include <array>
 #include <chrono>
@@ -7,10 +7,9 @@
 #include "services/DebugLog.h"
 #include "services/DockerLoginShell.h"
 #include "services/ErrorText.h"
-#include "services/PortScanner.h"
-#include "services/Text.h"
 #include "services/ShellWord.h"
 #include "services/SystemCommand.h"
+#include "services/Text.h"
 
 namespace tidewell {
 
@@ -23,7 +22,7 @@ using Answer = DockerLoginShell::Answer;
 
 // The answer of a docker line: the scan's login shell's when it runs the line, otherwise that of
 // a login shell of its own, within the scan's time limit for a docker query.
-Answer ask(std::string_view line, PortScanner::DockerAvailability& availability)
+Answer ask(std::string_view line, ContainerLookup::DockerAvailability& availability)
 {
     if (availability.loginShell) {
         if (std::optional<Answer> answer = availability.loginShell->answer(line)) {
@@ -37,7 +36,7 @@ Answer ask(std::string_view line, PortScanner::DockerAvailability& availability)
     }
 }
 
-bool isKnownUnavailable(const PortScanner::DockerAvailability& availability)
+bool isKnownUnavailable(const ContainerLookup::DockerAvailability& availability)
 {
     return availability.dockerSearched && !availability.cachedDockerPath;
 }
@@ -46,7 +45,7 @@ bool isKnownUnavailable(const PortScanner::DockerAvailability& availability)
 // from the scan's record every later time; throws the CommandError of a failed run, each time it
 // is asked. A query that times out makes docker unavailable for the rest of the scan: after
 // that, no docker line runs and every one fails.
-const std::string& dockerAnswer(std::string_view line, PortScanner::DockerAvailability& availability)
+const std::string& dockerAnswer(std::string_view line, ContainerLookup::DockerAvailability& availability)
 {
     auto found = availability.answers.find(std::string(line));
     if (found == availability.answers.end()) {
@@ -124,7 +123,7 @@ DockerInfo containerFromPsFields(const std::vector<std::string>& fields, bool is
 
 }  // namespace
 
-std::optional<std::string> PortScanner::findDocker(DockerAvailability& availability)
+std::optional<std::string> ContainerLookup::findDocker(DockerAvailability& availability)
 {
     if (availability.dockerSearched) {
         if (availability.cachedDockerPath) {
@@ -173,7 +172,7 @@ std::optional<std::string> PortScanner::findDocker(DockerAvailability& availabil
     return std::nullopt;
 }
 
-bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availability)
+bool ContainerLookup::isDockerPort(std::int64_t port, DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available for port check");
@@ -193,7 +192,7 @@ bool PortScanner::isDockerPort(std::int64_t port, DockerAvailability& availabili
     return true;
 }
 
-std::optional<DockerInfo> PortScanner::detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability)
 {
     DebugLog::print("🔷 detectDockerContainerByPort called for port " + std::to_string(port));
     DebugLog::print("🔷 Trying getDockerContainerInfo...");
@@ -207,7 +206,7 @@ std::optional<DockerInfo> PortScanner::detectDockerContainerByPort(std::int64_t 
     return info;
 }
 
-std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t port, DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available");
@@ -263,7 +262,7 @@ std::optional<DockerInfo> PortScanner::getDockerContainerInfo(std::int64_t port,
     return std::nullopt;
 }
 
-std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available for OrbStack check");
@@ -289,7 +288,7 @@ std::optional<DockerInfo> PortScanner::getOrbStackContainerInfo(std::int64_t por
     return std::nullopt;
 }
 
-std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t port, DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available for inspect");
@@ -331,12 +330,12 @@ std::optional<DockerInfo> PortScanner::findContainerByInspect(std::int64_t port,
     return std::nullopt;
 }
 
-bool PortScanner::isOrbStackInstalled()
+bool ContainerLookup::isOrbStackInstalled()
 {
     return isOrbStackInstalled("/usr/local/bin/docker", "/Applications/OrbStack.app");
 }
 
-bool PortScanner::isOrbStackInstalled(const fs::path& dockerClientLink, const fs::path& orbStackApplication)
+bool ContainerLookup::isOrbStackInstalled(const fs::path& dockerClientLink, const fs::path& orbStackApplication)
 {
     std::error_code error;
     if (fs::symlink_status(dockerClientLink, error).type() == fs::file_type::symlink && !error) {

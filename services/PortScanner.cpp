@@ -4,6 +4,7 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "services/ContainerLookup.h"
 #include "services/DebugLog.h"
 #include "services/DockerLoginShell.h"
 #include "services/ProcessStat.h"
@@ -61,13 +62,13 @@ std::vector<std::string> columnsOf(std::string_view line)
 
 std::vector<Port> PortScanner::scanPorts()
 {
-    return scanPortsWithDockerLimit(dockerQueryTimeLimit);
+    return scanPortsWithDockerLimit(ContainerLookup::dockerQueryTimeLimit);
 }
 
 std::vector<Port> PortScanner::scanPortsWithDockerLimit(std::chrono::milliseconds dockerQueryLimit)
 {
     std::unordered_set<std::string> seenKeys;
-    DockerAvailability availability;
+    ContainerLookup::DockerAvailability availability;
     availability.queryTimeLimit = dockerQueryLimit;
     // The docker lines that every scan asks need nothing from lsof and ps: their login shell,
     // often the slowest part of a scan, runs beside them. It goes with the scan.
@@ -166,7 +167,7 @@ std::vector<Port> PortScanner::scanPortsWithDockerLimit(std::chrono::millisecond
             DebugLog::print("   User: " + user);
             DebugLog::print("🔍 Checking Docker container info for port " + portText + "...");
             lookUpContainer = true;
-        } else if (isDockerPort(number, availability)) {
+        } else if (ContainerLookup::isDockerPort(number, availability)) {
             DebugLog::print("🟡 Port " + portText + " is managed by Docker (indirect check)");
             DebugLog::print("🔍 Checking Docker container info for port " + portText + "...");
             lookUpContainer = true;
@@ -175,7 +176,7 @@ std::vector<Port> PortScanner::scanPortsWithDockerLimit(std::chrono::millisecond
         }
 
         if (lookUpContainer) {
-            if (std::optional<DockerInfo> container = detectDockerContainerByPort(number, availability)) {
+            if (std::optional<DockerInfo> container = ContainerLookup::detectDockerContainerByPort(number, availability)) {
                 container->isOrbStack = container->isOrbStack || looksLikeOrbStack;
                 DebugLog::print("✅ Found container info for port " + portText + ":");
                 DebugLog::print("   Container: " + container->containerName);

@@ -3,14 +3,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "services/Port.h"
@@ -18,11 +14,9 @@
 
 namespace tidewell {
 
-class DockerLoginShell;
-
 // Finds the listening TCP sockets of this machine with `lsof`, the executable behind each with
 // `ps`, and, for sockets that belong to a Docker or OrbStack container, the container with the
-// user's `docker` client (run through a login shell).
+// user's `docker` client (ContainerLookup).
 //
 // Stateless and never instantiated. Everything blocks while its commands run: call it off the
 // GUI thread. A scan keeps its state (the keys it has seen, its DockerAvailability) to itself,
@@ -30,30 +24,6 @@ class DockerLoginShell;
 class PortScanner {
 public:
     PortScanner() = delete;
-
-    // How long a read-only docker query (`docker --version`, `docker ps`, `docker inspect`) may
-    // take. A daemon that hangs makes every query hang; after the first time-out, the scan
-    // treats docker as unavailable for the rest of its run.
-    static constexpr std::chrono::milliseconds dockerQueryTimeLimit = std::chrono::seconds(10);
-
-    // What one scan knows about the `docker` client. Created empty by the scan, handed by
-    // reference to every container lookup of that scan, never shared with another scan.
-    // States: not probed (false, empty), available (true, "docker"), unavailable (true, empty).
-    struct DockerAvailability {
-        bool dockerSearched = false;
-        std::optional<std::string> cachedDockerPath;
-        // The answer of each docker command line this scan has run: its output, or how it
-        // failed. A line runs once per scan; every later lookup of the scan reads its answer
-        // here, so a scan's cost does not grow with its ports. Once docker is unavailable, no
-        // further line runs.
-        std::map<std::string, std::variant<std::string, SystemCommand::CommandError>> answers;
-        // How long each docker line may take.
-        std::chrono::milliseconds queryTimeLimit = dockerQueryTimeLimit;
-        // The login shell that the scan starts for the docker lines every scan asks first (see
-        // DockerLoginShell). A line it does not run, or any line when there is none, runs in a
-        // login shell of its own.
-        std::shared_ptr<DockerLoginShell> loginShell;
-    };
 
     // The NAME column of `lsof`, taken apart.
     struct ParsedAddress {
@@ -102,34 +72,6 @@ public:
     // Whether a COMMAND column of `lsof` holds one of lsof's escapes for a character it does not
     // print as itself: \xNN, \b, \f, \n, \r, \t, \\ or ^X.
     static bool hasLsofEscape(std::string_view name);
-
-    // ---- Container lookup (ContainerLookup.cpp). None of these throws. ----
-
-    // Probes the `docker` client once per record: "docker" when it answers, else nothing.
-    static std::optional<std::string> findDocker(DockerAvailability& availability);
-
-    // Whether `docker ps` mentions the port number anywhere in its ports column.
-    static bool isDockerPort(std::int64_t port, DockerAvailability& availability);
-
-    // The container that publishes the port: the container search, then the OrbStack search.
-    static std::optional<DockerInfo> detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability);
-
-    // The container search over `docker ps`, falling back to `lsof` and `docker inspect`.
-    static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, DockerAvailability& availability);
-
-    // The container search's `docker ps` answer searched again, silently; a container it finds
-    // is marked as OrbStack's.
-    static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability);
-
-    // `docker inspect` of each running container until one mentions the port.
-    static std::optional<DockerInfo> findContainerByInspect(std::int64_t port, DockerAvailability& availability);
-
-    // Whether OrbStack provides the `docker` client (/usr/local/bin/docker links into it) or
-    // its application is installed (/Applications/OrbStack.app).
-    static bool isOrbStackInstalled();
-    // The same test against other locations.
-    static bool isOrbStackInstalled(const std::filesystem::path& dockerClientLink,
-                                    const std::filesystem::path& orbStackApplication);
 };
 
 }  // namespace tidewell

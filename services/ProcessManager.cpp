@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "services/ContainerLookup.h"
 #include "services/DebugLog.h"
 #include "services/ErrorText.h"
 #include "services/Text.h"
@@ -171,7 +172,7 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
         try {
             // A read-only query: a daemon that hangs gets the scan's short limit, not a stop's.
             listed = SystemCommand::executeInLoginShell("docker ps -q --filter id=" + word,
-                                                        PortScanner::dockerQueryTimeLimit);
+                                                        ContainerLookup::dockerQueryTimeLimit);
         } catch (const SystemCommand::CommandError&) {
             return;  // the stop itself succeeded
         }

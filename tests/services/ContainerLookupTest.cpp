@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PortScanFixture.h"
+#include "services/ContainerLookup.h"
 #include "services/PortScanner.h"
 
 namespace tidewell {
@@ -72,11 +73,11 @@ TEST(ContainerLookupProbe, AnswersOncePerRecordWithItsDiagnostics)
             expected.push_back(line);
         }
 
-        PortScanner::DockerAvailability record;
+        ContainerLookup::DockerAvailability record;
         std::optional<std::string> first;
         std::optional<std::string> second;
-        EXPECT_EQ(captureLines([&] { first = PortScanner::findDocker(record); }), expected);
-        const auto again = captureLines([&] { second = PortScanner::findDocker(record); });
+        EXPECT_EQ(captureLines([&] { first = ContainerLookup::findDocker(record); }), expected);
+        const auto again = captureLines([&] { second = ContainerLookup::findDocker(record); });
 
         EXPECT_EQ(first, c.available ? std::optional<std::string>("docker") : std::nullopt);
         EXPECT_EQ(second, first);
@@ -91,8 +92,8 @@ TEST(ContainerLookupProbe, AnswersOncePerRecordWithItsDiagnostics)
         EXPECT_EQ(versionCalls(), c.dockerOnPath ? 1 : 0);
 
         // A new record (a new scan) probes again.
-        PortScanner::DockerAvailability fresh;
-        captureLines([&] { PortScanner::findDocker(fresh); });
+        ContainerLookup::DockerAvailability fresh;
+        captureLines([&] { ContainerLookup::findDocker(fresh); });
         EXPECT_EQ(versionCalls(), c.dockerOnPath ? 2 : 0);
     }
 }
@@ -112,11 +113,11 @@ TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
         AnsweringTools tools;
         tools.answer("version", dockerVersion);
         tools.answer("ports", "0.0.0.0:8080->80/tcp\n", c.status);
-        PortScanner::DockerAvailability record;
-        captureLines([&] { PortScanner::findDocker(record); });
+        ContainerLookup::DockerAvailability record;
+        captureLines([&] { ContainerLookup::findDocker(record); });
 
         bool result = !c.expected;
-        const auto lines = captureLines([&] { result = PortScanner::isDockerPort(c.port, record); });
+        const auto lines = captureLines([&] { result = ContainerLookup::isDockerPort(c.port, record); });
         EXPECT_EQ(result, c.expected);
         std::vector<std::string> expected{"🔵 Using cached Docker path: docker"};
         if (c.expected) {
@@ -126,18 +127,18 @@ TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
     }
 
     AnsweringTools tools(false);
-    PortScanner::DockerAvailability record;
-    captureLines([&] { PortScanner::findDocker(record); });
-    EXPECT_EQ(captureLines([&] { EXPECT_FALSE(PortScanner::isDockerPort(80, record)); }),
+    ContainerLookup::DockerAvailability record;
+    captureLines([&] { ContainerLookup::findDocker(record); });
+    EXPECT_EQ(captureLines([&] { EXPECT_FALSE(ContainerLookup::isDockerPort(80, record)); }),
               (std::vector<std::string>{"🔴 Docker previously checked - not available",
                                         "🔴 Docker not available for port check"}));
 }
 
 // ---------------------------------------------------------------- container search
 
-PortScanner::DockerAvailability availableRecord()
+ContainerLookup::DockerAvailability availableRecord()
 {
-    PortScanner::DockerAvailability record;
+    ContainerLookup::DockerAvailability record;
     record.dockerSearched = true;
     record.cachedDockerPath = "docker";
     return record;
@@ -162,7 +163,7 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
         tools.answer("containers", "abc|db|postgres|" + c.ports + "\n");
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(5432, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, record); });
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->portMapping, c.ports);
         ASSERT_GE(lines.size(), 5u);
@@ -172,7 +173,7 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
 
 TEST(ContainerLookupSearch, FieldRules)
 {
-    const bool orb = PortScanner::isOrbStackInstalled();
+    const bool orb = ContainerLookup::isOrbStackInstalled();
     struct Case {
         std::string label;
         std::string output;
@@ -197,14 +198,14 @@ TEST(ContainerLookupSearch, FieldRules)
         tools.answer("containers", c.output);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        captureLines([&] { info = PortScanner::getDockerContainerInfo(c.port, record); });
+        captureLines([&] { info = ContainerLookup::getDockerContainerInfo(c.port, record); });
         EXPECT_EQ(info, c.expected);
 
         // The OrbStack search reads the same fields and marks the container as OrbStack's.
         DockerInfo orbStack = c.expected;
         orbStack.isOrbStack = true;
         std::vector<std::string> lines;
-        lines = captureLines([&] { info = PortScanner::getOrbStackContainerInfo(c.port, record); });
+        lines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(c.port, record); });
         EXPECT_EQ(info, orbStack);
         EXPECT_EQ(lines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
     }
@@ -217,7 +218,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
                                "fff|web|nginx|0.0.0.0:8080->80/tcp\n");
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔵 Using cached Docker path: docker",
                          "🔸 Running docker ps to find container for port 8080",
@@ -237,7 +238,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
     EXPECT_EQ(info->containerID, "fff");
 
     // The OrbStack search skips the short line silently too.
-    std::vector<std::string> orbStackLines = captureLines([&] { info = PortScanner::getOrbStackContainerInfo(8080, record); });
+    std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, record); });
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->containerID, "fff");
     EXPECT_EQ(orbStackLines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
@@ -247,12 +248,12 @@ TEST(ContainerLookupSearch, UnavailableClientEndsWithoutFallback)
 {
     AnsweringTools tools;
     tools.answer("sockets-8080", lsofHeading + lsofLine("docker-pr", "1", "root", "IPv4", "*:8080"));
-    PortScanner::DockerAvailability record;
+    ContainerLookup::DockerAvailability record;
     record.dockerSearched = true;
     const std::pair<std::string, std::function<std::optional<DockerInfo>()>> finders[] = {
-        {"🔴 Docker not available", [&] { return PortScanner::getDockerContainerInfo(8080, record); }},
-        {"🔴 Docker not available for OrbStack check", [&] { return PortScanner::getOrbStackContainerInfo(8080, record); }},
-        {"🔴 Docker not available for inspect", [&] { return PortScanner::findContainerByInspect(8080, record); }},
+        {"🔴 Docker not available", [&] { return ContainerLookup::getDockerContainerInfo(8080, record); }},
+        {"🔴 Docker not available for OrbStack check", [&] { return ContainerLookup::getOrbStackContainerInfo(8080, record); }},
+        {"🔴 Docker not available for inspect", [&] { return ContainerLookup::findContainerByInspect(8080, record); }},
     };
     for (const auto& [line, finder] : finders) {
         std::optional<DockerInfo> info;
@@ -282,11 +283,11 @@ TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsTheP
     tools.answer("inspect-" + idC,
                  idC + "|//web|nginx:1.25|{\"80/tcp\":[{\"HostIp\":\"0.0.0.0\",\"HostPort\":\"8080\"}]}\n");
 
-    PortScanner::DockerAvailability record;
+    ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
 
-    EXPECT_EQ(info, (DockerInfo{"cccccccccccc", "/web", "nginx:1.25", ":8080", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(info, (DockerInfo{"cccccccccccc", "/web", "nginx:1.25", ":8080", ContainerLookup::isOrbStackInstalled()}));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔍 Checking Docker availability...",
                          "🟢 Docker is available via shell",
@@ -341,7 +342,7 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
         tools.answer("inspect-abc", c.inspectOut);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = PortScanner::getDockerContainerInfo(8080, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
         EXPECT_EQ(info.has_value(), c.found);
         if (info) {
             EXPECT_EQ(info->containerName, "web");
@@ -371,7 +372,7 @@ TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
 
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    captureLines([&] { info = PortScanner::findContainerByInspect(8080, record); });
+    captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
 
     EXPECT_FALSE(std::filesystem::exists(owned));
     // Each ID reached `docker` whole, as its second argument.
@@ -380,7 +381,7 @@ TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
                                            inspectCall(substituted),
                                            inspectCall(crafted),
                                        }));
-    EXPECT_EQ(info, (DockerInfo{"a;echo owned", "evil", "alpine", ":8080", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(info, (DockerInfo{"a;echo owned", "evil", "alpine", ":8080", ContainerLookup::isOrbStackInstalled()}));
 }
 
 TEST(ContainerLookupFallback, IDsThatLookLikeOptionsComeAfterTheEndOfOptions)
@@ -396,12 +397,12 @@ TEST(ContainerLookupFallback, IDsThatLookLikeOptionsComeAfterTheEndOfOptions)
     std::optional<DockerInfo> web;
     std::optional<DockerInfo> db;
     captureLines([&] {
-        web = PortScanner::findContainerByInspect(8080, record);
-        db = PortScanner::findContainerByInspect(5432, record);
+        web = ContainerLookup::findContainerByInspect(8080, record);
+        db = ContainerLookup::findContainerByInspect(5432, record);
     });
 
-    EXPECT_EQ(web, (DockerInfo{"--help", "web", "nginx", ":8080", PortScanner::isOrbStackInstalled()}));
-    EXPECT_EQ(db, (DockerInfo{"-t", "db", "postgres", ":5432", PortScanner::isOrbStackInstalled()}));
+    EXPECT_EQ(web, (DockerInfo{"--help", "web", "nginx", ":8080", ContainerLookup::isOrbStackInstalled()}));
+    EXPECT_EQ(db, (DockerInfo{"-t", "db", "postgres", ":5432", ContainerLookup::isOrbStackInstalled()}));
     EXPECT_EQ(tools.callsOf("docker"),
               (std::vector<std::string>{"docker ps -q", inspectCall("--help"), inspectCall("-t")}));
 }
@@ -415,9 +416,9 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
     tools.answer("containers", "", 1, {}, 1);  // the first docker ps fails, a second would answer
     tools.answer("containers", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 0, {}, 2);
 
-    PortScanner::DockerAvailability record;
+    ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, record); });
 
     // The OrbStack search reads the failure of the container search's run: it runs no docker ps
     // of its own.
@@ -437,9 +438,9 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{"docker --version", containerSearch, "lsof -i :8080 -n -P"}));
 
     // A new record (the next scan) asks again.
-    PortScanner::DockerAvailability next;
-    captureLines([&] { info = PortScanner::detectDockerContainerByPort(8080, next); });
-    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+    ContainerLookup::DockerAvailability next;
+    captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, next); });
+    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", ContainerLookup::isOrbStackInstalled()}));
 }
 
 // ---------------------------------------------------------------- a docker that hangs
@@ -531,7 +532,7 @@ TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
     auto record = availableRecord();
     record.queryTimeLimit = std::chrono::seconds(2);
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = PortScanner::findContainerByInspect(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
     EXPECT_FALSE(info.has_value());
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaa")}));
     EXPECT_TRUE(record.dockerSearched);
@@ -578,7 +579,7 @@ TEST(ContainerLookupOrbStack, InstalledWhenTheClientLinksIntoItOrTheAppExists)
         if (c.appExists) {
             fs::create_directories(app);
         }
-        EXPECT_EQ(PortScanner::isOrbStackInstalled(client, app), c.expected);
+        EXPECT_EQ(ContainerLookup::isOrbStackInstalled(client, app), c.expected);
     }
 }
 

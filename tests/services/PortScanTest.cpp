@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "PortScanFixture.h"
+#include "services/ContainerLookup.h"
 #include "services/PortScanner.h"
 #include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
@@ -385,12 +386,12 @@ TEST(PortScannerScan, LooksUpTheContainerOfADockerProcess)
                          "   Container: web",
                          "   Image: nginx",
                          "   ID: 0123456789ab",
-                         std::string("   OrbStack: ") + (PortScanner::isOrbStackInstalled() ? "true" : "false"),
+                         std::string("   OrbStack: ") + (ContainerLookup::isOrbStackInstalled() ? "true" : "false"),
                      }));
     ASSERT_EQ(ports.size(), 1u);
     ASSERT_TRUE(ports[0].processInfo.has_value());
     EXPECT_EQ(ports[0].processInfo->dockerInfo,
-              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", ContainerLookup::isOrbStackInstalled()}));
     EXPECT_EQ(ports[0].category(), Port::Category::backend);  // 8080 stays backend in a container
     // The scan's one login shell runs both docker ps queries; this scan reads the second.
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
@@ -471,7 +472,7 @@ TEST(PortScannerScan, TheDockerLinesRunBesideLsofInOneLoginShell)
     std::vector<Port> ports;
     const auto lines = captureLines([&] { ports = PortScanner::scanPorts(); });
 
-    const bool orb = PortScanner::isOrbStackInstalled();
+    const bool orb = ContainerLookup::isOrbStackInstalled();
     ProcessInfo proxy = process(301, "docker-pr", "/usr/bin/docker-proxy", "root");
     proxy.dockerInfo = DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", orb};
     expectSamePorts(ports, {port(3000, "0.0.0.0", Port::IPVersion::ipv4, process(300, "node", "/usr/bin/node", "alice")),
@@ -655,7 +656,7 @@ TEST(PortScannerScan, NothingListeningIsAnEmptyListOtherLsofFailuresFailTheScan)
 // inspect fallback for the two that `docker ps` shows unpublished.
 TEST(PortScannerScan, EachDockerLineRunsOncePerScanWithTheSameResultsAndLines)
 {
-    const bool orb = PortScanner::isOrbStackInstalled();
+    const bool orb = ContainerLookup::isOrbStackInstalled();
     const std::string webID = "1111111111111111111111111111111111111111111111111111111111111111";
     const std::string dbID = "2222222222222222222222222222222222222222222222222222222222222222";
     const std::string webPorts =
@@ -819,7 +820,7 @@ TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
     ASSERT_EQ(first.size(), 7u);
     expectSamePorts(second, first);
     EXPECT_EQ(first[6].processInfo->dockerInfo,
-              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", PortScanner::isOrbStackInstalled()}));
+              (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", ContainerLookup::isOrbStackInstalled()}));
     const auto docker = tools.callsOf("docker");
     // Each scan asks once, for itself: one probe and one answer of each docker line per scan.
     EXPECT_EQ(std::count(docker.begin(), docker.end(), "docker --version"), 2);
