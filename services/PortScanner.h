@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "services/Port.h"
@@ -15,7 +14,7 @@
 namespace tidewell {
 
 // Finds the listening TCP sockets of this machine with `lsof`, the executable behind each with
-// `ps`, and, for sockets that belong to a Docker or OrbStack container, the container with the
+// `ps` (ProcessTable), and, for sockets that belong to a Docker or OrbStack container, the container with the
 // user's `docker` client (ContainerLookup).
 //
 // Stateless and never instantiated. Everything blocks while its commands run: call it off the
@@ -48,26 +47,6 @@ public:
     // "*:3000" -> 0.0.0.0, 3000, IPv4; "[::1]:8080" -> ::1, 8080, IPv6; nothing when the text
     // has no usable port.
     static std::optional<ParsedAddress> parseAddress(std::string_view name);
-
-    // The executable's path, the trimmed output of `ps -p <pid> -o exe=`; nothing when `ps`
-    // fails or prints "-" (it cannot read the executable of another user's process or of a
-    // kernel thread). Never throws.
-    static std::optional<std::string> getProcessPath(std::int32_t pid);
-
-    // What one `ps` run tells of a process: its executable's path (absent where getProcessPath()
-    // would give none) and its name as the system keeps it (at most 15 bytes; invalid UTF-8 and
-    // control characters made visible, see text::visibleText).
-    struct ProcessDetails {
-        std::optional<std::string> path;
-        std::string name;
-
-        bool operator==(const ProcessDetails&) const = default;
-    };
-
-    // The details of many processes from one `ps` run, by PID: a process that no longer exists
-    // is missing, and so is every PID when `ps` fails. PIDs below 1 name no process and are not
-    // asked. Never throws.
-    static std::unordered_map<std::int32_t, ProcessDetails> getProcessDetails(const std::vector<std::int32_t>& pids);
 
     // Whether a COMMAND column of `lsof` holds one of lsof's escapes for a character it does not
     // print as itself: \xNN, \b, \f, \n, \r, \t, \\ or ^X.

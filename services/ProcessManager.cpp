@@ -8,12 +8,11 @@
 #include "services/DebugLog.h"
 #include "services/ErrorText.h"
 #include "services/Text.h"
-#include "services/PortScanner.h"
 #include "services/ProcessStat.h"
+#include "services/ProcessTable.h"
 #include "services/ShellWord.h"
 #include "services/Shutdown.h"
 #include "services/SystemCommand.h"
-#include "services/SystemProcesses.h"
 
 namespace tidewell {
 
@@ -35,16 +34,6 @@ std::string_view caseName(ProcessManager::ProcessError::Case errorCase)
 
 constexpr auto waitAfterKill = std::chrono::milliseconds(500);
 constexpr auto waitAfterDockerStop = std::chrono::seconds(1);
-
-// Standard output of `ps` with the given arguments, or nothing when it fails.
-std::optional<std::string> psOutput(const std::vector<std::string>& arguments)
-{
-    try {
-        return SystemCommand::execute("ps", arguments);
-    } catch (const SystemCommand::CommandError&) {
-        return std::nullopt;
-    }
-}
 
 bool carriesMessage(ProcessManager::ProcessError::Case errorCase)
 {
@@ -125,7 +114,7 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
         throw ProcessError::processNotFound();
     }
     // The lookup's system mark already covers the protected names (isProtectedProcess).
-    if (const auto info = getProcessInfo(pid); info && info->isSystemProcess) {
+    if (const auto info = ProcessTable::getProcessInfo(pid); info && info->isSystemProcess) {
         throw ProcessError::protectedProcess();
     }
     // The list may be minutes old: its process may have ended and the system may have given
@@ -145,7 +134,7 @@ void ProcessManager::killProcess(std::int32_t pid, const std::optional<DockerInf
     if (!Shutdown::pause(waitAfterKill)) {
         throw Shutdown::cancelled();
     }
-    if (isProcessRunning(pid)) {
+    if (ProcessTable::isProcessRunning(pid)) {
         throw ProcessError::killFailed("Process is still running after kill attempt");
     }
 }
@@ -195,50 +184,6 @@ void ProcessManager::stopDockerContainer(const std::string& containerID)
                                              error.textForm());
     }
     DebugLog::print("✅ Docker container " + containerID + " killed");
-}
-
-std::optional<ProcessInfo> ProcessManager::getProcessInfo(std::int32_t pid)
-{
-    const std::string pidText = std::to_string(pid);
-    const auto comm = psOutput({"-p", pidText, "-o", "comm="});
-    const auto user = psOutput({"-p", pidText, "-o", "user="});
-    if (!comm || !user) {
-        return std::nullopt;
-    }
-    ProcessInfo info;
-    info.pid = pid;
-    info.name = text::trimmed(*comm);
-    info.path = PortScanner::getProcessPath(pid);
-    info.user = text::trimmed(*user);
-    info.isSystemProcess = isProtectedProcess(info.name, info.path);
-    return info;
-}
-
-bool ProcessManager::isProcessRunning(std::int32_t pid)
-{
-    const std::string pidText = std::to_string(pid);
-    const auto output = psOutput({"-p", pidText});
-    if (!output) {
-        return false;
-    }
-    // A killed process that its parent has not reaped yet is still listed. Some `ps` builds
-    // mark it <defunct> in this listing; procps-ng 4 does not, so a listed process is asked
-    // for its state as well, "Z" being such a zombie. Either way it has ended.
-    bool listed = false;
-    for (const auto& line : SystemCommand::splitLines(*output)) {
-        if (line.find(pidText) != std::string::npos && line.find("<defunct>") == std::string::npos) {
-            listed = true;
-        }
-    }
-    if (!listed) {
-        return false;
-    }
-    // Only a state that shows the process alive keeps it running. The parent may reap the
-    // killed process between the two queries: `ps` then finds nothing (and fails), and the
-    // process has ended as surely as a zombie has.
-    const auto state = psOutput({"-p", pidText, "-o", "stat="});
-    const std::string stateText = state ? text::trimmed(*state) : std::string();
-    return !stateText.empty() && !stateText.starts_with('Z');
 }
 
 }  // namespace tidewell

@@ -75,14 +75,6 @@ public:
     // `docker stop`, and `docker kill` when the stop fails or leaves the container running (or
     // the program's shutdown cuts the wait after the stop short). Throws only `dockerStopFailed`.
     static void stopDockerContainer(const std::string& containerID);
-
-    // Name, user and executable path of a PID from `ps`; nothing when `ps` fails.
-    static std::optional<ProcessInfo> getProcessInfo(std::int32_t pid);
-
-    // Whether `ps -p` lists the PID as a live process: listed, not defunct, and with a state
-    // that `ps -o stat=` reads and that is not "Z". A process that `ps` no longer finds when
-    // asked for its state has ended (its parent reaped it between the two queries).
-    static bool isProcessRunning(std::int32_t pid);
 };
 
 }  // namespace tidewell

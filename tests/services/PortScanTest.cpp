@@ -21,6 +21,7 @@
 #include "services/ContainerLookup.h"
 #include "services/PortScanner.h"
 #include "services/ProcessStat.h"
+#include "services/ProcessTable.h"
 #include "services/SystemCommand.h"
 #include "support/RecordFields.h"
 
@@ -76,18 +77,18 @@ TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
     tools.answer("ps-43", "", 1);
     tools.answer("ps-46", " -\n");  // the executable of another user's process cannot be read
 
-    EXPECT_EQ(PortScanner::getProcessPath(42), "/usr/local/bin/node");
-    EXPECT_EQ(PortScanner::getProcessPath(43), std::nullopt);
-    EXPECT_EQ(PortScanner::getProcessPath(-7), std::nullopt);  // no answer: ps fails
-    EXPECT_EQ(PortScanner::getProcessPath(46), std::nullopt);
+    EXPECT_EQ(ProcessTable::getProcessPath(42), "/usr/local/bin/node");
+    EXPECT_EQ(ProcessTable::getProcessPath(43), std::nullopt);
+    EXPECT_EQ(ProcessTable::getProcessPath(-7), std::nullopt);  // no answer: ps fails
+    EXPECT_EQ(ProcessTable::getProcessPath(46), std::nullopt);
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{"ps -p 42 -o exe=", "ps -p 43 -o exe=", "ps -p -7 -o exe=",
                                                        "ps -p 46 -o exe="}));
 
     // Unicode white space goes too; other characters at the ends stay.
     tools.answer("ps-44", "\u00a0\u3000/opt/caf\u00e9\u2028\t\n");
     tools.answer("ps-45", "\u00e9x \u00e9\n");
-    EXPECT_EQ(PortScanner::getProcessPath(44), "/opt/caf\u00e9");
-    EXPECT_EQ(PortScanner::getProcessPath(45), "\u00e9x \u00e9");
+    EXPECT_EQ(ProcessTable::getProcessPath(44), "/opt/caf\u00e9");
+    EXPECT_EQ(ProcessTable::getProcessPath(45), "\u00e9x \u00e9");
 }
 
 TEST(PortScannerProcessDetails, ManyProcessesFromOnePs)
@@ -102,8 +103,8 @@ TEST(PortScannerProcessDetails, ManyProcessesFromOnePs)
     tools.answer("ps-49", "/usr/bin/tab\n");
     tools.name(49, "tab\tx\x7f");  // procps shows these as "?"; another ps may not
 
-    using D = PortScanner::ProcessDetails;
-    const auto details = PortScanner::getProcessDetails({42, 0, 46, 42, -7, 47, 48, 49, 42});
+    using D = ProcessTable::ProcessDetails;
+    const auto details = ProcessTable::getProcessDetails({42, 0, 46, 42, -7, 47, 48, 49, 42});
     EXPECT_EQ(details, (std::unordered_map<std::int32_t, D>{
                            {42, D{"/usr/local/bin/node", "node"}},
                            {46, D{std::nullopt, "a b"}},
@@ -114,8 +115,8 @@ TEST(PortScannerProcessDetails, ManyProcessesFromOnePs)
     EXPECT_EQ(tools.calls(), std::vector<std::string>{"ps -o pid:10=,comm=,exe= -p 42,46,47,48,49"});
 
     // Nothing to ask: no ps at all. ps failing (every process gone): nothing.
-    EXPECT_TRUE(PortScanner::getProcessDetails({0, -1}).empty());
-    EXPECT_TRUE(PortScanner::getProcessDetails({48}).empty());
+    EXPECT_TRUE(ProcessTable::getProcessDetails({0, -1}).empty());
+    EXPECT_TRUE(ProcessTable::getProcessDetails({48}).empty());
     EXPECT_EQ(tools.calls().size(), 2u);
 }
 
@@ -216,16 +217,16 @@ TEST(PortScannerProcessDetails, RealPsGivesWhatTheOnePidFormGivesAndTheNamesWhol
     const std::int32_t self = ::getpid();
     const std::int32_t gone = 4194304 + 1;  // above the largest PID Linux gives
     const auto details =
-        PortScanner::getProcessDetails({self, child, 1, gone, spaced.pid(), accented.pid(), wide.pid(), tab.pid()});
+        ProcessTable::getProcessDetails({self, child, 1, gone, spaced.pid(), accented.pid(), wide.pid(), tab.pid()});
     for (const std::int32_t pid : {self, 1, gone}) {
         SCOPED_TRACE(pid);
         const auto found = details.find(pid);
-        EXPECT_EQ(found == details.end() ? std::nullopt : found->second.path, PortScanner::getProcessPath(pid));
+        EXPECT_EQ(found == details.end() ? std::nullopt : found->second.path, ProcessTable::getProcessPath(pid));
     }
     const std::filesystem::path ownExecutable = std::filesystem::read_symlink("/proc/self/exe");
-    EXPECT_EQ(details.at(self), (PortScanner::ProcessDetails{ownExecutable.string(),
+    EXPECT_EQ(details.at(self), (ProcessTable::ProcessDetails{ownExecutable.string(),
                                                              ownExecutable.filename().string().substr(0, 15)}));
-    EXPECT_EQ(details.at(child), (PortScanner::ProcessDetails{program.string(), "my sl\u00e9eper"}));
+    EXPECT_EQ(details.at(child), (ProcessTable::ProcessDetails{program.string(), "my sl\u00e9eper"}));
     EXPECT_EQ(details.at(spaced.pid()).name, "a b");
     EXPECT_EQ(details.at(accented.pid()).name, "p\u00e4f");
     EXPECT_EQ(details.at(wide.pid()).name, "\u65e5\u672c\u8a9e\u65e5\u672c");

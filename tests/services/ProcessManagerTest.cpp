@@ -20,6 +20,7 @@
 #include "services/ChildProcess.h"
 #include "services/ProcessManager.h"
 #include "services/ProcessStat.h"
+#include "services/ProcessTable.h"
 #include "services/SystemCommand.h"
 #include "support/TestSupport.h"
 
@@ -419,7 +420,7 @@ TEST(ProcessManagerKill, APidGivenToAnotherProcessIsNeverSignalled)
 TEST(ProcessManagerLookup, ReadsARealProcess)
 {
     Victim victim;
-    const auto info = ProcessManager::getProcessInfo(victim.pid());
+    const auto info = ProcessTable::getProcessInfo(victim.pid());
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->pid, victim.pid());
     EXPECT_EQ(info->name, "sleep");
@@ -435,14 +436,14 @@ TEST(ProcessManagerLookup, ReadsARealProcess)
     EXPECT_FALSE(info->isSystemProcess);
     EXPECT_FALSE(info->dockerInfo.has_value());
 
-    EXPECT_FALSE(ProcessManager::getProcessInfo(INT32_MAX).has_value());
+    EXPECT_FALSE(ProcessTable::getProcessInfo(INT32_MAX).has_value());
 }
 
 TEST(ProcessManagerLookup, MarksASystemPathAndTrimsTheOutputs)
 {
     FakeTools tools;
     addFakePs(tools, "  helper \t", " /usr/libexec/helper \t");
-    const auto info = ProcessManager::getProcessInfo(4242);
+    const auto info = ProcessTable::getProcessInfo(4242);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->name, "helper");
     EXPECT_EQ(info->path, std::optional<std::string>("/usr/libexec/helper"));
@@ -453,16 +454,16 @@ TEST(ProcessManagerLookup, MarksASystemPathAndTrimsTheOutputs)
 TEST(ProcessManagerLiveness, LiveIsRunningKilledOrReapedIsNot)
 {
     Victim victim;
-    EXPECT_TRUE(ProcessManager::isProcessRunning(victim.pid()));
+    EXPECT_TRUE(ProcessTable::isProcessRunning(victim.pid()));
     ASSERT_EQ(::kill(victim.pid(), SIGKILL), 0);
     // Until reaped the child is a zombie that `ps -p` still lists.
-    for (int i = 0; i < 200 && ProcessManager::isProcessRunning(victim.pid()); ++i) {
+    for (int i = 0; i < 200 && ProcessTable::isProcessRunning(victim.pid()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_FALSE(ProcessManager::isProcessRunning(victim.pid()));
+    EXPECT_FALSE(ProcessTable::isProcessRunning(victim.pid()));
     victim.reap();
-    EXPECT_FALSE(ProcessManager::isProcessRunning(victim.pid()));
-    EXPECT_FALSE(ProcessManager::isProcessRunning(INT32_MAX));
+    EXPECT_FALSE(ProcessTable::isProcessRunning(victim.pid()));
+    EXPECT_FALSE(ProcessTable::isProcessRunning(INT32_MAX));
 }
 
 TEST(ProcessManagerLiveness, OnlyAListingThatShowsTheEndCountsAsGone)
@@ -491,7 +492,7 @@ TEST(ProcessManagerLiveness, OnlyAListingThatShowsTheEndCountsAsGone)
                         "  *stat=*) " + c.state + " ;;\n"
                         "  *) " + c.listing + " ;;\n"
                         "esac\n");
-        EXPECT_EQ(ProcessManager::isProcessRunning(4242), c.running);
+        EXPECT_EQ(ProcessTable::isProcessRunning(4242), c.running);
     }
 }
 
