@@ -17,6 +17,8 @@ Button {
     topPadding: 5
     bottomPadding: 5
     hoverEnabled: true
+    // A click leaves the keyboard where it is.
+    focusPolicy: Qt.TabFocus
 
     contentItem: Text {
         text: button.text
@@ -40,15 +42,10 @@ Button {
         border.width: button.isDefault ? 0 : 1
         border.color: Qt.rgba(Theme.primaryTextColor.r, Theme.primaryTextColor.g, Theme.primaryTextColor.b,
                               Theme.isDark ? 0.16 : 0.2)
+    }
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.5)
-            visible: button.visualFocus
-        }
+    FocusRing {
+        control: button
+        controlRadius: 6
     }
 }

@@ -63,13 +63,41 @@ Item {
 
     Connections {
         target: root.Window.window
-        // A sheet, alert or menu that closes hands the keyboard to the window itself: the panel
-        // takes it back, so that its keys keep working.
+        // A sheet, alert or menu that closes hands the keyboard to the window itself: it goes
+        // back to what held it in the panel before (the search field, a button reached with
+        // Tab), or to the panel, so that its keys keep working.
         function onActiveFocusItemChanged() {
             const window = root.Window.window
-            if (window.activeFocusItem === window.contentItem)
-                root.forceActiveFocus()
+            const item = window.activeFocusItem
+            if (item === window.contentItem) {
+                const previous = root.lastFocusItem
+                if (previous !== null && previous.visible && previous.enabled && root.holds(previous))
+                    previous.forceActiveFocus(root.lastFocusReason)
+                else
+                    root.forceActiveFocus()
+            } else if (item !== null && item !== root && root.holds(item)) {
+                root.lastFocusItem = item
+                root.lastFocusReason = root.focusReasonOf(item)
+            }
         }
+    }
+
+    // The item of the panel itself (not of a sheet, alert or menu over it) that last had the
+    // keyboard, and how it got it, so that a ring drawn for Tab comes back with it.
+    property Item lastFocusItem: null
+    property int lastFocusReason: Qt.OtherFocusReason
+
+    // Whether `item` lies inside the panel's own views; popups lie on the window's overlay.
+    function holds(item) {
+        for (let ancestor = item.parent; ancestor !== null; ancestor = ancestor.parent) {
+            if (ancestor === root)
+                return true
+        }
+        return false
+    }
+
+    function focusReasonOf(item) {
+        return item.focusReason !== undefined ? item.focusReason : Qt.OtherFocusReason
     }
 
     Rectangle {

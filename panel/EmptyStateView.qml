@@ -80,6 +80,10 @@ Item {
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
             }
+            FocusRing {
+                control: scanAgain
+                controlRadius: 3
+            }
             onClicked: empty.scanAgainAction()
         }
     }

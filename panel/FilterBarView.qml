@@ -111,6 +111,11 @@ RowLayout {
 
         readonly property color foreground: checked ? "white" : Theme.primaryTextColor
 
+        FocusRing {
+            control: toggle
+            controlRadius: 5
+        }
+
         contentItem: Row {
             spacing: Theme.spacing4
             Symbol {

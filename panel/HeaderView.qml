@@ -184,6 +184,11 @@ RowLayout {
 
         focusPolicy: Qt.TabFocus
         padding: 3
+
+        FocusRing {
+            control: button
+            controlRadius: 5
+        }
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
 

@@ -93,14 +93,27 @@ ListView {
     delegate: Loader {
         id: entry
 
+        // Each role the row shows is a typed property of its own: Qt keeps these as they were
+        // while the row fades out after leaving the model, or waits in the pool, where its
+        // `model` already reads as undefined.
         required property int index
-        // The row view reads the rest of its row's roles through `model`.
-        required property var model
         required property bool isHeader
         required property string portId
         required property int number
         required property bool hasProcess
         required property string processName
+        required property int pid
+        required property string user
+        required property bool hasContainer
+        required property string containerName
+        required property string containerID
+        required property string imageName
+        required property bool isCritical
+        required property int iconRule
+        required property string appIconPath
+        required property string iconName
+        required property string killMessage
+        required property string killButtonLabel
         required property int groupCategory
         required property string groupLabel
         required property int groupCount
@@ -145,14 +158,28 @@ ListView {
             ProcessRowView {
                 id: rowView
                 appState: list.appState
-                facts: entry.model
+                facts: ({
+                    "number": entry.number,
+                    "hasProcess": entry.hasProcess,
+                    "processName": entry.processName,
+                    "pid": entry.pid,
+                    "user": entry.user,
+                    "hasContainer": entry.hasContainer,
+                    "containerName": entry.containerName,
+                    "containerID": entry.containerID,
+                    "imageName": entry.imageName,
+                    "isCritical": entry.isCritical,
+                    "iconRule": entry.iconRule,
+                    "appIconPath": entry.appIconPath,
+                    "iconName": entry.iconName
+                })
                 isSelected: entry.portId === list.selectedPortId
                 onKillRequested: list.killRequested({
                     "portId": entry.portId,
                     "number": entry.number,
-                    "pid": entry.model.pid,
-                    "killMessage": entry.model.killMessage,
-                    "killButtonLabel": entry.model.killButtonLabel
+                    "pid": entry.pid,
+                    "killMessage": entry.killMessage,
+                    "killButtonLabel": entry.killButtonLabel
                 })
 
                 TapHandler {

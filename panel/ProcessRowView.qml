@@ -9,10 +9,10 @@ import Tidewell.Panel
 // only changes favourites; a stop is handed on through `killRequested`, which the list turns
 // into a request for this row's port.
 //
-//     ProcessRowView { appState: state; facts: model; isSelected: ...; onKillRequested: ... }
+//     ProcessRowView { appState: state; facts: ({ number: 3000, ... }); isSelected: ...; onKillRequested: ... }
 //
-// `facts` is what the row shows of its port: the roles of its row in PortListModel (a list
-// delegate's `model`), read by name.
+// `facts` is what the row shows of its port: the roles of its row in PortListModel, read by
+// name, as a plain object that stays whole while the row leaves the list.
 Item {
     id: row
 
@@ -35,10 +35,13 @@ Item {
     }
 
     function toggleFavorite() {
-        appState.toggleFavorite(facts.number);
+        // The port number is read first: with only favourites listed, the toggle takes the row
+        // out of the list at once.
+        const number = facts.number;
+        appState.toggleFavorite(number);
         AnalyticsManager.logClick("toggle_favorite", "process_list_view",
-                                  { "port": facts.number, "is_favorite": appState.isFavorite(facts.number) });
-        AnalyticsManager.logFeatureUsed("toggle_favorite", { "port": facts.number });
+                                  { "port": number, "is_favorite": appState.isFavorite(number) });
+        AnalyticsManager.logFeatureUsed("toggle_favorite", { "port": number });
     }
 
     function copyPortNumber() {
@@ -335,7 +338,14 @@ Item {
                 implicitWidth: 20
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
+                // A click leaves the keyboard where it is (the search field).
+                focusPolicy: Qt.TabFocus
                 onClicked: row.toggleFavorite()
+
+                FocusRing {
+                    control: favoriteButton
+                    controlRadius: 4
+                }
 
                 PanelToolTip {
                     text: "Toggle favorite"
@@ -361,7 +371,13 @@ Item {
                 implicitWidth: 24
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
+                focusPolicy: Qt.TabFocus
                 onClicked: row.requestKill()
+
+                FocusRing {
+                    control: stopButton
+                    controlRadius: 12
+                }
 
                 PanelToolTip {
                     text: facts.hasContainer ? "Stop container" : "Kill process"

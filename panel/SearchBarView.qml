@@ -30,6 +30,15 @@ Control {
         radius: Theme.spacing6
     }
 
+    // The ring goes round the whole bar when the field is reached with Tab or Shift+Tab.
+    FocusRing {
+        control: field
+        around: bar
+        controlRadius: Theme.spacing6
+        shown: field.activeFocus
+               && (field.focusReason === Qt.TabFocusReason || field.focusReason === Qt.BacktabFocusReason)
+    }
+
     contentItem: RowLayout {
         spacing: Theme.spacing8
 

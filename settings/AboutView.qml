@@ -209,7 +209,13 @@ Column {
         text: "Download Update"
         font: TextStyle.callout
 
+        focusPolicy: Qt.TabFocus
         onClicked: about.downloadUpdate()
+
+        FocusRing {
+            control: downloadButton
+            controlRadius: 6
+        }
 
         contentItem: Row {
             spacing: 6

@@ -10,6 +10,7 @@ AbstractButton {
     font: TextStyle.body
     padding: 0
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
 
     contentItem: Text {
         text: link.text
@@ -23,5 +24,10 @@ AbstractButton {
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
+    }
+
+    FocusRing {
+        control: link
+        controlRadius: 3
     }
 }

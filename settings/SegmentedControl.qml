@@ -44,6 +44,11 @@ Rectangle {
 
                 onClicked: control.activated(modelData.value)
 
+                FocusRing {
+                    control: segment
+                    controlRadius: 5
+                }
+
                 background: Item {
                     // Hairline between two unselected segments.
                     Rectangle {

@@ -14,8 +14,11 @@ CheckBox {
     spacing: 8
     font: TextStyle.body
     opacity: enabled ? 1 : 0.45
+    // A click leaves the keyboard where it is.
+    focusPolicy: Qt.TabFocus
 
     indicator: Rectangle {
+        id: box
         x: toggle.leftPadding
         y: toggle.topPadding + (toggle.availableHeight - height) / 2
         implicitWidth: 16
@@ -35,15 +38,10 @@ CheckBox {
             visible: toggle.checked
         }
 
-        // Keyboard focus ring.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.5)
-            visible: toggle.visualFocus
+        FocusRing {
+            control: toggle
+            around: box
+            controlRadius: 4
         }
     }
 

@@ -164,6 +164,11 @@ Popup {
 
                     onClicked: sheet.dismissSheet("close")
 
+                    FocusRing {
+                        control: closeButton
+                        controlRadius: 10
+                    }
+
                     contentItem: Symbol {
                         name: "xmark.circle"
                         size: 18

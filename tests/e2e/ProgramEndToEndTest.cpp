@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/QmlWarnings.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -364,6 +365,9 @@ protected:
     void TearDown() override
     {
         program_.reset();
+        // Whatever the test did, the program wrote no QML or JavaScript warning.
+        const QStringList warnings = test::qmlWarningLines(programErrors());
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
         trayer_.reset();
         if (connection_ != nullptr) {
             xcb_disconnect(connection_);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "support/QmlWarnings.h"
 #include "support/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     ::unsetenv("QT_SCREEN_SCALE_FACTORS");
     ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
     testing::InitGoogleTest(&argc, argv);
+    // A QML or JavaScript warning is a fault of the views: it fails the test in which it is written.
+    tidewell::test::failTestsOnQmlWarnings();
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tidewell");
     QApplication::setApplicationName("Tidewell");
