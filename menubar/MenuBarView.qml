@@ -70,11 +70,9 @@ Item {
             const window = root.Window.window
             const item = window.activeFocusItem
             if (item === window.contentItem) {
-                const previous = root.lastFocusItem
-                if (previous !== null && previous.visible && previous.enabled && root.holds(previous))
-                    previous.forceActiveFocus(root.lastFocusReason)
-                else
-                    root.forceActiveFocus()
+                root.restoreFocus(false)
+                // A menu that closes hands the keyboard on once more after this.
+                Qt.callLater(root.restoreFocus, true)
             } else if (item !== null && item !== root && root.holds(item)) {
                 root.lastFocusItem = item
                 root.lastFocusReason = root.focusReasonOf(item)
@@ -86,6 +84,21 @@ Item {
     // keyboard, and how it got it, so that a ring drawn for Tab comes back with it.
     property Item lastFocusItem: null
     property int lastFocusReason: Qt.OtherFocusReason
+
+    // Gives the keyboard back to the panel's item that last held it, unless the panel has it
+    // already, or, `later`, an alert or sheet opened meanwhile has it.
+    function restoreFocus(later) {
+        const window = root.Window.window
+        const holder = window !== null ? window.activeFocusItem : null
+        if (window === null || (later && (root.showSettings || root.showKillConfirmation))
+            || (holder !== null && (holder === root || root.holds(holder))))
+            return
+        const previous = root.lastFocusItem
+        if (previous !== null && previous.visible && previous.enabled && root.holds(previous))
+            previous.forceActiveFocus(root.lastFocusReason)
+        else
+            root.forceActiveFocus()
+    }
 
     // Whether `item` lies inside the panel's own views; popups lie on the window's overlay.
     function holds(item) {

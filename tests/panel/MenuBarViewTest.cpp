@@ -16,6 +16,7 @@
 
 #include "platform/ActivationPolicy.h"
 #include "platform/Popover.h"
+#include "base/Theme.h"
 #include "support/QuickHarness.h"
 #include "services/ProcessStat.h"
 #include "support/SleepingChild.h"
@@ -469,4 +470,202 @@ TEST_F(MenuBarViewTest, TheDockIconSettingReShowingTheOpenPanelLogsNoPageView)
     }
     EXPECT_EQ(pageViews().size(), 2);
     popover.close();
+}
+
+namespace {
+
+// The focus rings drawn now, anywhere in the window (sheets, alerts and menus included).
+int ringsShown(QQuickItem* item)
+{
+    int count = item->objectName() == QStringLiteral("focusRing") && item->isVisible() ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) {
+        count += ringsShown(child);
+    }
+    return count;
+}
+
+// The first focus ring drawn now, or null.
+QQuickItem* shownRing(QQuickItem* item)
+{
+    if (item->objectName() == QStringLiteral("focusRing") && item->isVisible()) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* ring = shownRing(child)) {
+            return ring;
+        }
+    }
+    return nullptr;
+}
+
+// The first shown item named `name` (delegates in the list's pool are hidden).
+QQuickItem* shown(QQuickItem* item, const QString& name)
+{
+    if (!item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = shown(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A part of the first row on screen.
+QQuickItem* rowButton(QuickHarness& harness, const char* name)
+{
+    return shown(harness.window().contentItem(), QString::fromLatin1(name));
+}
+
+}  // namespace
+
+// Typing, a click on one of the panel's controls (or a sheet, alert or menu opened and closed),
+// then typing again: the keys reach the search field all along, and no ring is drawn.
+TEST_F(MenuBarViewTest, AClickOrAClosedPopupLeavesTheKeyboardInTheSearchField)
+{
+    const struct {
+        const char* name;
+        std::function<void(QuickHarness&)> action;
+    } cases[] = {
+        {"star", [](QuickHarness& h) { h.click(rowButton(h, "favoriteButton")); }},
+        {"star of a row that leaves the favourites",
+         [](QuickHarness& h) {
+             h.appState().setShowOnlyFavorites(true);
+             h.click(rowButton(h, "favoriteButton"));
+         }},
+        {"stop, then Escape in the alert",
+         [](QuickHarness& h) {
+             h.click(rowButton(h, "stopButton"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return h.findObject("killConfirmation")->property("opened").toBool(); }));
+             h.key(Qt::Key_Escape);
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return !h.findObject("killConfirmation")->property("visible").toBool(); }));
+         }},
+        {"stop, then Cancel in the alert",
+         [](QuickHarness& h) {
+             h.click(rowButton(h, "stopButton"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return h.findObject("killConfirmation")->property("opened").toBool(); }));
+             h.click(h.find("cancelKillButton"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return !h.findObject("killConfirmation")->property("visible").toBool(); }));
+         }},
+        {"filter chip", [](QuickHarness& h) { h.click(h.find("devFirstToggle")); }},
+        {"refresh", [](QuickHarness& h) { h.click(h.find("refreshButton")); }},
+        {"settings, then Escape in the sheet",
+         [](QuickHarness& h) {
+             h.click(h.find("settingsButton"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return h.findObject("settingsView") != nullptr && h.findObject("settingsView")->property("opened").toBool(); }));
+             h.click(h.find("tab_display"));
+             h.key(Qt::Key_Escape);
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return h.findObject("settingsView") == nullptr; }));
+         }},
+        {"copy from the port's menu",
+         [](QuickHarness& h) {
+             h.rightClick(rowButton(h, "portColumn"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return h.find("copyPortNumberItem") != nullptr && h.find("copyPortNumberItem")->isVisible(); }));
+             h.click(h.find("copyPortNumberItem"));
+             ASSERT_TRUE(QuickHarness::waitFor([&] { return !h.findObject("portMenu")->property("visible").toBool(); }));
+         }},
+    };
+    QQuickItem* panel = showPanel({port(5173, process(41, "vite")), port(5174, process(42, "vite")),
+                                   port(3000, process(43, "node"))});
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* field = harness_.find(QStringLiteral("searchField"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness_.appState().setFavorites({5173, 5174});
+        harness_.appState().setShowOnlyFavorites(false);
+        harness_.appState().setSearchText({});
+        harness_.click(field);
+        harness_.type(QStringLiteral("vi"));
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.find(QStringLiteral("processRow")) != nullptr; }));
+
+        c.action(harness_);
+        harness_.type(QStringLiteral("t"));
+
+        EXPECT_EQ(harness_.appState().searchText(), QStringLiteral("vit"));
+        EXPECT_TRUE(field->hasActiveFocus());
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 0);
+    }
+}
+
+// Tab and Shift+Tab from the search field through the panel, and through the settings sheet:
+// one ring, in the accent colour, round the control that has the keyboard; none after a click.
+TEST_F(MenuBarViewTest, TabAndShiftTabDrawARingRoundTheControlThatHasTheKeyboard)
+{
+    QQuickItem* panel = showPanel({port(3000, process(43, "node"))});
+    ASSERT_NE(panel, nullptr);
+    const auto holder = [&] { return harness_.window().activeFocusItem(); };
+    // The one ring drawn goes round the control that has the keyboard, in the accent colour.
+    const auto ringRoundHolder = [&] {
+        QQuickItem* ring = shownRing(harness_.window().contentItem());
+        if (ring == nullptr || holder() == nullptr) {
+            return false;
+        }
+        QQuickItem* around = ring->parentItem();
+        const QColor colour = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+        return colour == Theme::accentColor() && (around == holder() || around->isAncestorOf(holder()) ||
+                                                  holder()->isAncestorOf(around));
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        harness_.setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        harness_.click(harness_.find(QStringLiteral("searchField")));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 0) << "a click draws no ring";
+
+        // Through the panel: the filter chips, the row's buttons, and back.
+        const QStringList forward = {"systemToggle", "favoritesToggle", "devFirstToggle", "favoriteButton",
+                                     "stopButton"};
+        QStringList reached;
+        for (int step = 0; step < forward.size(); ++step) {
+            harness_.key(Qt::Key_Tab);
+            reached.append(holder() != nullptr ? holder()->objectName() : QString());
+            EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << reached.last().toStdString();
+            EXPECT_TRUE(ringRoundHolder()) << reached.last().toStdString();
+            EXPECT_TRUE(harness_.save(QStringLiteral("panel-tab-") + QString::number(step + 1) + suffix));
+        }
+        EXPECT_EQ(reached, forward);
+        for (int step = 0; step < forward.size(); ++step) {
+            harness_.key(Qt::Key_Backtab);
+        }
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("searchField")));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << "the search bar's ring";
+        EXPECT_TRUE(ringRoundHolder());
+        EXPECT_TRUE(harness_.save(QStringLiteral("panel-backtab-search") + suffix));
+        harness_.key(Qt::Key_Backtab);
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("quitButton")));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
+        EXPECT_TRUE(harness_.save(QStringLiteral("panel-backtab-quit") + suffix));
+
+        // Clicks on a chip leave the keyboard, and its ring, with the quit button.
+        harness_.click(harness_.find(QStringLiteral("favoritesToggle")));
+        harness_.click(harness_.find(QStringLiteral("favoritesToggle")));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << "the quit button keeps the keyboard";
+
+        // Through the sheet.
+        harness_.click(harness_.find(QStringLiteral("settingsButton")));
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.findObject("settingsView") != nullptr && harness_.findObject("settingsView")->property("opened").toBool(); }));
+        QStringList inSheet;
+        for (int step = 0; step < 9; ++step) {
+            harness_.key(Qt::Key_Tab);
+            inSheet.append(holder() != nullptr ? holder()->objectName() : QString());
+            EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << inSheet.last().toStdString();
+            EXPECT_TRUE(ringRoundHolder()) << inSheet.last().toStdString();
+            EXPECT_TRUE(harness_.save(QStringLiteral("sheet-tab-") + QString::number(step + 1) + suffix));
+        }
+        EXPECT_EQ(inSheet, (QStringList{"closeButton", "tab_general", "tab_display", "tab_advanced", "tab_about",
+                                        "launchAtLoginToggle", "showDockIconToggle", "showConfirmationDialogsToggle",
+                                        "resetButton"}));
+        harness_.key(Qt::Key_Backtab);
+        EXPECT_EQ(holder()->objectName(), QStringLiteral("showConfirmationDialogsToggle"));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
+        harness_.click(harness_.find(QStringLiteral("tab_display")));
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 0) << "a click draws no ring";
+        harness_.key(Qt::Key_Escape);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.findObject("settingsView") == nullptr; }));
+        harness_.setDark(false);
+    }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <QFontMetrics>
 #include <QQuickItem>
 
 #include "base/Theme.h"
+#include "support/QmlWarnings.h"
 #include "support/QuickHarness.h"
 #include "support/TestSupport.h"
 
@@ -207,4 +209,20 @@ TEST(QmlAppState, ViewsReadTheStateThroughATypedProperty)
     EXPECT_TRUE(view->property("scanned").toBool());
     harness.appState().toggleFavorite(3000);
     EXPECT_TRUE(view->property("favourite").toBool());
+}
+
+// A view that writes a QML or JavaScript warning fails its test, whatever else the test checks.
+TEST(QmlWarningsFailTests, ABindingOrScriptWarningFailsTheTestThatWritesIt)
+{
+    QuickHarness harness;
+    EXPECT_NONFATAL_FAILURE(harness.loadQml("import QtQuick\nItem { property int number: undefined }\n"),
+                            "Unable to assign [undefined] to int");
+    EXPECT_NONFATAL_FAILURE(
+        harness.loadQml("import QtQuick\nItem { Component.onCompleted: console.warn(\"not quite right\") }\n"),
+        "not quite right");
+    // Qt's other messages are no view's fault.
+    qWarning("QStandardPaths: a message of Qt's own");
+    EXPECT_TRUE(isQmlWarning(QStringLiteral("\"Could not convert argument 0 at\"\n\t \"expression for "
+                                            "isFavorite@qrc:/qt-project.org/imports/Tidewell/Panel/ProcessRowView.qml:27\"")));
+    EXPECT_FALSE(isQmlWarning(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")));
 }
