@@ -327,7 +327,9 @@ Item {
             id: actions
             objectName: "actions"
             spacing: Theme.spacing8
-            opacity: row.isHovered ? Theme.fadeInTarget : 0.3
+            // Drawn whole while the pointer is over the row, or a button of it has the keyboard
+            // through Tab (its ring in the full accent colour).
+            opacity: row.isHovered || favoriteButton.visualFocus || stopButton.visualFocus ? Theme.fadeInTarget : 0.3
             Behavior on opacity {
                 NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
             }

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -169,6 +171,25 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         return environment;
+    }
+
+    // A folder with a stand-in `lsof` that always lists the same listeners, each given as "<name>
+    // <port>" and owned by this test's own process, so that nothing else on the machine changes
+    // the list. For startProgram().
+    QString fixedListeners(const QStringList& listeners) const
+    {
+        const QString bin = homeFile(QStringLiteral("fake-bin"));
+        const std::string pid = std::to_string(QCoreApplication::applicationPid());
+        std::string listing = "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n";
+        for (const QString& listener : listeners) {
+            const QStringList parts = listener.split(u' ');
+            listing += parts[0].toStdString() + " " + pid + " dev 22u IPv4 0x1 0t0 TCP 127.0.0.1:" +
+                       parts[1].toStdString() + " (LISTEN)\n";
+        }
+        test::writeFile((bin + QStringLiteral("/listing.txt")).toStdString(), listing);
+        test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(),
+                              "#!/bin/sh\nexec cat '" + (bin + "/listing.txt").toStdString() + "'\n");
+        return bin;
     }
 
     // The program, with its output in the home folder.
@@ -520,18 +541,8 @@ TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)
 // naming this test's own process), so that nothing else on the machine changes the list.
 TEST_F(ProgramEndToEnd, ASearchTypedAndErasedLeavesTheListAsItWas)
 {
-    const QString bin = homeFile(QStringLiteral("fake-bin"));
-    const std::string pid = std::to_string(QCoreApplication::applicationPid());
-    std::string listing = "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n";
-    for (const char* line : {"node 3000", "vite 5173", "gunicorn 8000", "java 8080", "postgres 5432"}) {
-        const QStringList parts = QString::fromLatin1(line).split(u' ');
-        listing += parts[0].toStdString() + " " + pid + " dev 22u IPv4 0x1 0t0 TCP 127.0.0.1:" +
-                   parts[1].toStdString() + " (LISTEN)\n";
-    }
-    test::writeFile((bin + QStringLiteral("/listing.txt")).toStdString(), listing);
-    test::writeExecutable((bin + QStringLiteral("/lsof")).toStdString(), "#!/bin/sh\nexec cat '" +
-                                                                         (bin + "/listing.txt").toStdString() + "'\n");
-    const QRect icon = startProgramWithIcon(bin);
+    const QRect icon = startProgramWithIcon(fixedListeners({"node 3000", "vite 5173", "gunicorn 8000", "java 8080",
+                                                            "postgres 5432"}));
     ASSERT_TRUE(icon.isValid());
     const QRect panel = openPanel(icon);
     ASSERT_TRUE(panel.isValid());
@@ -736,6 +747,197 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ProgramOnADesktop,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The keyboard on the real panel, with a window manager: typing goes on reaching the search field
+// whatever is clicked or opened and closed in between, and Tab and Shift+Tab draw a ring round
+// the control that has the keyboard and nowhere else.
+class KeyboardOnThePanel : public ProgramOnADesktop {
+protected:
+    // Types `text` and waits until a new "search" event is a query of `length` characters with
+    // `results`: the keys reached the search field.
+    bool typeIntoSearch(const QString& text, int length, int results) const
+    {
+        const std::size_t before = searches().size();
+        type(text);
+        return QTest::qWaitFor(
+            [&] {
+                const auto found = searches();
+                return found.size() > before && found.back() == std::make_pair(length, results);
+            },
+            kTimeoutMs);
+    }
+
+    // Places of the panel, from its top-left corner.
+    static constexpr QPoint star{465, 181};
+    static constexpr QPoint stop{496, 181};
+    static constexpr QPoint systemChip{49, 111};
+    static constexpr QPoint refreshButton{441, 23};
+    // Where the pointer rests: on the footer, over nothing that reacts to it.
+    static constexpr QPoint rest{260, 545};
+};
+
+TEST_P(KeyboardOnThePanel, ClicksAndClosedPopupsLeaveTheTypingAndTabDrawsARingWhereTheKeyboardIs)
+{
+    const QRect icon = startProgramWithIcon(fixedListeners({"vite 5173", "vite 5174", "node 3000", "postgres 5432"}));
+    ASSERT_TRUE(icon.isValid());
+    const QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
+    const QString shot = QStringLiteral("program-keyboard-");
+
+    const struct {
+        const char* name;
+        std::function<void()> action;
+    } cases[] = {
+        {"star", [&] {
+             clickAt(inPanel(panel, star));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("toggle_favorite"); }, kTimeoutMs));
+         }},
+        {"stop, then Escape in the alert", [&] {
+             clickAt(inPanel(panel, stop));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("kill_process"); }, kTimeoutMs));
+             key("Escape");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel_kill_process"); }, kTimeoutMs));
+         }},
+        {"filter chip", [&] {
+             clickAt(inPanel(panel, systemChip));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("toggle_system_processes") == 1; }, kTimeoutMs));
+             clickAt(inPanel(panel, systemChip));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("toggle_system_processes") == 2; }, kTimeoutMs));
+         }},
+        {"header button", [&] {
+             clickAt(inPanel(panel, refreshButton));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("refresh"); }, kTimeoutMs));
+         }},
+        {"settings, then Escape in the sheet", [&] {
+             clickAt(inPanel(panel, settingsButton));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("settings"); }, kTimeoutMs));
+             key("Escape");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel"); }, kTimeoutMs));
+         }},
+        {"menu item", [&] {
+             // The menu opens at the pointer; its one item just below it.
+             const QRect item(firstPort + QPoint(10, 6), QSize(150, 20));
+             const QImage closed = panelPart(panel, item);
+             clickAt(inPanel(panel, firstPort), 3);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return panelPart(panel, item) != closed; }, kTimeoutMs));
+             clickAt(inPanel(panel, firstPort + QPoint(40, 16)));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("copy_port"); }, kTimeoutMs));
+         }},
+    };
+    moveTo(inPanel(panel, rest));
+    const QImage allPorts = panelPart(panel, portCount);
+    clickAt(inPanel(panel, searchField));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(typeIntoSearch(QStringLiteral("vi"), 2, 2)) << "the keys did not reach the search field";
+        c.action();
+        moveTo(inPanel(panel, rest));
+        ASSERT_TRUE(typeIntoSearch(QStringLiteral("t"), 3, 2)) << "after the click the keys went elsewhere";
+        xdotool({"key", "--delay", "30", "ctrl+a", "BackSpace"});
+        // An emptied search logs nothing: the count shows every port again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelPart(panel, portCount) == allPorts; }, kTimeoutMs));
+    }
+    EXPECT_FALSE(clicks().contains("confirm_kill_process"));
+
+    // Tab and Shift+Tab from the search field: a ring round the control that has the keyboard,
+    // nowhere else. The rings are told from a picture taken with the keyboard in the field.
+    ASSERT_TRUE(typeIntoSearch(QStringLiteral("vi"), 2, 2));
+    // Each control's bounds; its ring lies 1 to 3 pixels outside them.
+    const struct Control {
+        const char* name;
+        QRect bounds;
+    } controls[] = {
+        {"System", {12, 101, 75, 21}}, {"Favorites", {94, 101, 84, 21}}, {"Dev First", {185, 101, 84, 21}},
+        {"star", {455, 169, 20, 24}},  {"stop", {484, 169, 24, 24}},      {"quit", {488, 13, 20, 20}},
+    };
+    const QImage baseline = settledScreenshot().copy(panel);
+    EXPECT_TRUE(baseline.save(screenshotPath(shot + "search")));
+    // The accent colour, from the "System" chip, which is on.
+    const QColor accent = baseline.pixelColor(16, 104);
+    const auto isAccent = [&](const QColor& colour) {
+        return std::abs(colour.red() - accent.red()) + std::abs(colour.green() - accent.green()) +
+                   std::abs(colour.blue() - accent.blue()) <
+               60;
+    };
+    // A ring: the accent colour just outside the middle of each of the four sides.
+    const auto ringsAt = [&](const QImage& picture) {
+        QStringList found;
+        for (const Control& control : controls) {
+            const QRect& b = control.bounds;
+            const QPoint middle = b.center();
+            int sides = 0;
+            for (const QPoint step : {QPoint(0, -1), QPoint(0, 1), QPoint(-1, 0), QPoint(1, 0)}) {
+                const QPoint edge(step.x() < 0 ? b.left() : step.x() > 0 ? b.right() : middle.x(),
+                                  step.y() < 0 ? b.top() : step.y() > 0 ? b.bottom() : middle.y());
+                bool hit = false;
+                for (int distance = 2; distance <= 4; ++distance) {
+                    hit = hit || isAccent(picture.pixelColor(edge + step * distance));
+                }
+                sides += hit ? 1 : 0;
+            }
+            if (sides == 4) {
+                found.append(QString::fromLatin1(control.name));
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(ringsAt(baseline), QStringList());
+    const struct Step {
+        const char* keys;
+        const char* ringAt;  // empty: none
+    } steps[] = {
+        {"Tab", "System"}, {"Tab", "Favorites"}, {"Tab", "Dev First"}, {"Tab", "star"}, {"Tab", "stop"},
+        {"shift+Tab", "star"}, {"shift+Tab", "Dev First"}, {"shift+Tab", "Favorites"}, {"shift+Tab", "System"},
+        {"shift+Tab", ""},  // back in the search field
+        {"shift+Tab", "quit"},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(std::string(steps[i].keys) + " to " + steps[i].ringAt);
+        key(QString::fromLatin1(steps[i].keys));
+        const QStringList expected = *steps[i].ringAt ? QStringList{QString::fromLatin1(steps[i].ringAt)} : QStringList{};
+        QImage picture;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ringsAt(picture = settledScreenshot().copy(panel)) == expected; },
+                                    kTimeoutMs))
+            << ringsAt(picture).join(u',').toStdString();
+        EXPECT_TRUE(picture.save(screenshotPath(shot + "tab-" + QString::number(i + 1))));
+    }
+    // A click on a chip moves no keyboard: the quit button keeps it, and its ring.
+    clickAt(inPanel(panel, systemChip));
+    clickAt(inPanel(panel, systemChip));
+    moveTo(inPanel(panel, rest));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ringsAt(settledScreenshot().copy(panel)) == QStringList{"quit"}; },
+                                kTimeoutMs));
+    // A click in the search field takes the keyboard, with no ring.
+    clickAt(inPanel(panel, searchField));
+    moveTo(inPanel(panel, rest));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ringsAt(settledScreenshot().copy(panel)).isEmpty(); }, kTimeoutMs));
+
+    // Through the sheet: each Tab moves the ring on; Escape closes it and the typing goes on.
+    clickAt(inPanel(panel, settingsButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("settings") == 2; }, kTimeoutMs));
+    moveTo(inPanel(panel, rest));
+    QImage previous = settledScreenshot().copy(panel);
+    EXPECT_TRUE(previous.save(screenshotPath(shot + "sheet")));
+    for (int step = 1; step <= 9; ++step) {
+        SCOPED_TRACE(step);
+        key(QStringLiteral("Tab"));
+        QImage now;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (now = settledScreenshot().copy(panel)) != previous; }, kTimeoutMs));
+        EXPECT_TRUE(now.save(screenshotPath(shot + "sheet-tab-" + QString::number(step))));
+        previous = now;
+    }
+    key(QStringLiteral("shift+Tab"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settledScreenshot().copy(panel) != previous; }, kTimeoutMs));
+    EXPECT_TRUE(settledScreenshot().copy(panel).save(screenshotPath(shot + "sheet-shift-tab")));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("cancel") == 2; }, kTimeoutMs));
+    EXPECT_TRUE(typeIntoSearch(QStringLiteral("t"), 3, 2)) << "after the sheet the keys went elsewhere";
+    EXPECT_EQ(eventCount("popover_closed"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, KeyboardOnThePanel, ::testing::Values(Desktop{"openbox", true, false}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
 
 // A second start finds the first, asks it for its panel, says so and ends; one tray icon stays.
 TEST_F(ProgramEndToEnd, ASecondStartOpensTheFirstsPanelAndEnds)
