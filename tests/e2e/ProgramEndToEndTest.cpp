@@ -831,6 +831,8 @@ TEST_P(KeyboardOnThePanel, ClicksAndClosedPopupsLeaveTheTypingAndTabDrawsARingWh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(typeIntoSearch(QStringLiteral("vi"), 2, 2)) << "the keys did not reach the search field";
+        // The rows that left have faded out: the clicks land on the two rows of "vite".
+        settledScreenshot();
         c.action();
         moveTo(inPanel(panel, rest));
         ASSERT_TRUE(typeIntoSearch(QStringLiteral("t"), 3, 2)) << "after the click the keys went elsewhere";
@@ -839,6 +841,7 @@ TEST_P(KeyboardOnThePanel, ClicksAndClosedPopupsLeaveTheTypingAndTabDrawsARingWh
         ASSERT_TRUE(QTest::qWaitFor([&] { return panelPart(panel, portCount) == allPorts; }, kTimeoutMs));
     }
     EXPECT_FALSE(clicks().contains("confirm_kill_process"));
+    EXPECT_EQ(clicks().count("kill_process"), 1);
 
     // Tab and Shift+Tab from the search field: a ring round the control that has the keyboard,
     // nowhere else. The rings are told from a picture taken with the keyboard in the field.
