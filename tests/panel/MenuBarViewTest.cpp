@@ -666,6 +666,22 @@ TEST_F(MenuBarViewTest, TabAndShiftTabDrawARingRoundTheControlThatHasTheKeyboard
         EXPECT_EQ(ringsShown(harness_.window().contentItem()), 0) << "a click draws no ring";
         harness_.key(Qt::Key_Escape);
         ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.findObject("settingsView") == nullptr; }));
+
+        // Through the alert's two buttons; Escape gives the keyboard back to the quit button.
+        QObject* alert = harness_.findObject(QStringLiteral("killConfirmation"));
+        requestKill(port(3000, process(43, "node")));
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return alert->property("opened").toBool(); }));
+        QStringList inAlert;
+        for (int step = 0; step < 2; ++step) {
+            harness_.key(Qt::Key_Tab);
+            inAlert.append(holder() != nullptr ? holder()->objectName() : QString());
+            EXPECT_TRUE(ringRoundHolder()) << inAlert.last().toStdString();
+            EXPECT_TRUE(harness_.save(QStringLiteral("alert-tab-") + QString::number(step + 1) + suffix));
+        }
+        EXPECT_EQ(inAlert, (QStringList{"cancelKillButton", "confirmKillButton"}));
+        harness_.key(Qt::Key_Escape);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("quitButton")));
         harness_.setDark(false);
     }
 }
