@@ -132,7 +132,10 @@ ListView {
             opacity = 1;
             scale = 1;
         }
-        width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
+        // By the bar's policy rather than its visibility, which also follows the list's own:
+        // the list coming on screen would make the bar and every row's width depend on each
+        // other.
+        width: ListView.view.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width : 0)
         sourceComponent: isHeader ? headerEntry : portEntry
 
         Component {
