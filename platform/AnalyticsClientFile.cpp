@@ -1,5 +1,6 @@
 #include "platform/AnalyticsClientFile.h"
 
+#include "platform/FileReplace.h"
 #include "platform/XdgDirectories.h"
 
 #include <QDateTime>
@@ -192,21 +193,10 @@ void AnalyticsClientFile::write(const QByteArray& line)
     }
     // The whole line in one call, so that no other writer can come between its parts; only
     // what a short write left is written after it.
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            reportFailure(QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO)));
-            // Part of the line may be in the file: it goes, so that every line stays whole.
-            if (done > 0) {
-                cutToLastLineEnd(fd, status.st_size);
-            }
-            break;
-        }
-        done += written;
+    if (!writeAll(fd, bytes)) {
+        reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
+        // Part of the line may be in the file: it goes, so that every line stays whole.
+        cutToLastLineEnd(fd, status.st_size);
     }
     ::close(fd);
 }

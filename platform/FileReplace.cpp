@@ -19,6 +19,8 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+}  // namespace
+
 bool writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -37,8 +39,6 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
-
-}  // namespace
 
 QString replaceFile(const QString& path, const QByteArray& bytes)
 {

@@ -13,4 +13,9 @@ namespace tidewell {
 // no temporary file are left).
 QString replaceFile(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to `fd`, going on after short writes and interruptions. False, with
+// errno set (EIO where the system wrote nothing and said nothing), when the rest cannot be
+// written; part of `bytes` may then be in the file.
+bool writeAll(int fd, const QByteArray& bytes);
+
 }  // namespace tidewell
