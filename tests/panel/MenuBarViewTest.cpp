@@ -521,6 +521,39 @@ QQuickItem* rowButton(QuickHarness& harness, const char* name)
     return shown(harness.window().contentItem(), QString::fromLatin1(name));
 }
 
+// The port rows on screen, in the order the tree holds them.
+void collectShownRows(QQuickItem* item, QList<QQuickItem*>& rows)
+{
+    if (!item->isVisible()) {
+        return;
+    }
+    if (item->objectName() == QStringLiteral("listEntry")) {
+        rows.append(item);
+        return;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectShownRows(child, rows);
+    }
+}
+
+// Whether exactly `count` port rows are shown and none still fades, grows or moves (its place
+// the same as at the last look), so that a click lands on a row that stays where it is. Call it
+// again and again until it holds: `lastPlaces` keeps what the last look saw.
+bool rowsAtRest(QuickHarness& harness, qsizetype count, QList<qreal>& lastPlaces)
+{
+    QList<QQuickItem*> rows;
+    collectShownRows(harness.window().contentItem(), rows);
+    QList<qreal> places;
+    bool still = rows.size() == count;
+    for (QQuickItem* row : rows) {
+        places.append(row->y());
+        still = still && row->opacity() == 1.0 && row->scale() == 1.0;
+    }
+    still = still && places == lastPlaces;
+    lastPlaces = places;
+    return still;
+}
+
 }  // namespace
 
 // Typing, a click on one of the panel's controls (or a sheet, alert or menu opened and closed),
@@ -580,7 +613,9 @@ TEST_F(MenuBarViewTest, AClickOrAClosedPopupLeavesTheKeyboardInTheSearchField)
         harness_.appState().setSearchText({});
         harness_.click(field);
         harness_.type(QStringLiteral("vi"));
-        ASSERT_TRUE(QuickHarness::waitFor([&] { return harness_.find(QStringLiteral("processRow")) != nullptr; }));
+        // The two vite rows, with the node row gone: a row on its way out takes no click.
+        QList<qreal> places;
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return rowsAtRest(harness_, 2, places); }));
 
         c.action(harness_);
         harness_.type(QStringLiteral("t"));
