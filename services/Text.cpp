@@ -174,12 +174,21 @@ std::string middleElided(std::string_view text, std::size_t count)
     return result;
 }
 
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+namespace {
+
+// How the bytes from `text[i]` on begin a UTF-8 sequence: the length its lead byte announces (0
+// for a byte that leads none) and how many of its bytes are there and fit.
+struct SequenceStart {
+    std::size_t length = 0;
+    std::size_t fitting = 0;
+};
+
+SequenceStart sequenceStartAt(std::string_view text, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
-        return 1;
+        return {1, 1};
     }
     std::size_t length = 0;
     unsigned char low = 0x80;
@@ -201,22 +210,48 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
             high = 0x8F;  // above U+10FFFF
         }
     } else {
-        return 0;
+        return {};
     }
-    if (text.size() - i < length || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
+    std::size_t fitting = 1;
+    if (i + 1 < text.size() && byte(i + 1) >= low && byte(i + 1) <= high) {
+        fitting = 2;
+        while (fitting < length && i + fitting < text.size() && byte(i + fitting) >= 0x80 &&
+               byte(i + fitting) <= 0xBF) {
+            ++fitting;
         }
     }
-    return length;
+    return {length, fitting};
+}
+
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    const SequenceStart start = sequenceStartAt(text, i);
+    return start.fitting == start.length ? start.length : 0;
+}
+
+std::size_t cutCharacterBytes(std::string_view text)
+{
+    // A character has at most four bytes, so its beginning lies among the last three.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+        const std::size_t i = text.size() - back;
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            const SequenceStart start = sequenceStartAt(text, i);
+            return start.length > back && start.fitting == back ? back : 0;
+        }
+    }
+    return 0;
 }
 
 std::string visibleText(std::string_view text)
 {
     static constexpr std::string_view replacement = "\xef\xbf\xbd";  // U+FFFD
+    static constexpr std::string_view lineSeparator = "\xe2\x80\xa8";       // U+2028
+    static constexpr std::string_view paragraphSeparator = "\xe2\x80\xa9";  // U+2029
+    // A character cut short at the end was cut by whoever kept only so many bytes of the name;
+    // it is gone, not broken.
+    text.remove_suffix(cutCharacterBytes(text));
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -232,8 +267,9 @@ std::string visibleText(std::string_view text)
             // U+2400 + c, and U+2421 for DEL: E2 90 80+c, E2 90 A1.
             out += "\xe2\x90";
             out += static_cast<char>(c == 0x7f ? 0xa1 : 0x80 + c);
-        } else if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) {
-            out += replacement;  // U+0080 to U+009F
+        } else if ((c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) ||
+                   text.substr(i, length) == lineSeparator || text.substr(i, length) == paragraphSeparator) {
+            out += replacement;  // U+0080 to U+009F, and the two separators that break a line
         } else {
             out.append(text.substr(i, length));
         }

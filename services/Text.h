@@ -34,9 +34,15 @@ std::string middleElided(std::string_view text, std::size_t count);
 // cut short).
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
-// A name from outside made fit to show: each byte outside a well-formed UTF-8 sequence becomes
-// U+FFFD, each C0 control character and DEL its visible symbol (U+2400 to U+241F, U+2421) and
-// each C1 control character U+FFFD. Text without such bytes comes back unchanged.
+// The number of bytes (0 to 3) at the end of `text` that begin a well-formed UTF-8 sequence
+// but stop before its end: what is left of a character when a text is cut after so many bytes.
+std::size_t cutCharacterBytes(std::string_view text);
+
+// A name from outside made fit to show: a character cut short at the end (cutCharacterBytes) is
+// dropped; each other byte outside a well-formed UTF-8 sequence becomes U+FFFD, each C0 control
+// character and DEL its visible symbol (U+2400 to U+241F, U+2421), and each C1 control
+// character and the line and paragraph separators (U+2028, U+2029) U+FFFD. Text without such
+// bytes comes back unchanged.
 std::string visibleText(std::string_view text);
 
 // A name from outside set apart for a sentence: the name between U+2068 FIRST STRONG ISOLATE

@@ -72,7 +72,14 @@ TEST(VisibleText, InvalidUtf8AndControlCharactersBecomeVisible)
     const std::pair<std::string, std::string> cases[] = {
         {"node", "node"},
         {"p\u00e4f \u65e5\u672c \U0001F40B", "p\u00e4f \u65e5\u672c \U0001F40B"},  // unchanged
-        {"p\xc3", "p\uFFFD"},                                             // cut after 15 bytes
+        // A character cut short at the end (a name cut after 15 bytes) goes; one cut short
+        // before the end is broken.
+        {"p\xc3", "p"},
+        {"a\U0001F680\U0001F680\U0001F680\xf0\x9f", "a\U0001F680\U0001F680\U0001F680"},
+        {"ab\xe6\x97", "ab"},
+        {"\xe6\x97x", "\uFFFD\uFFFDx"},
+        {"x\xf0\x8f", "x\uFFFD\uFFFD"},  // not the beginning of any character: an overlong form
+        {"sep\u2028ar\u2029ate", "sep\uFFFDar\uFFFDate"},
         {"a\xff" "b\xc0\xaf" "c", "a\uFFFDb\uFFFD\uFFFDc"},  // a stray byte, an overlong "/"
         {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},                         // a surrogate
         {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},              // above U+10FFFF
