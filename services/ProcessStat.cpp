@@ -1,6 +1,7 @@
 #include "services/ProcessStat.h"
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@ std::optional<ProcessStat> ProcessStat::read(std::int32_t pid)
     if (pid <= 0) {
         return std::nullopt;
     }
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!file || !std::getline(file, line)) {
+    // Read whole: a name may hold a line feed of its own.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat", std::ios::binary);
+    const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.is_open() || line.empty()) {
         return std::nullopt;
     }
     return parse(line);
@@ -31,8 +33,9 @@ std::optional<std::uint64_t> ProcessStat::startTimeOf(std::int32_t pid)
 
 std::optional<ProcessStat> ProcessStat::parse(std::string_view line)
 {
+    const std::size_t nameStart = line.find('(');
     const std::size_t nameEnd = line.rfind(')');
-    if (nameEnd == std::string_view::npos) {
+    if (nameStart == std::string_view::npos || nameEnd == std::string_view::npos || nameEnd < nameStart) {
         return std::nullopt;
     }
     // Fields after the name, numbered from 3 as proc(5) numbers them: 3 state, 5 process group,
@@ -48,6 +51,7 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view line)
         return std::nullopt;
     }
     ProcessStat stat;
+    stat.name = std::string(line.substr(nameStart + 1, nameEnd - nameStart - 1));
     stat.state = field(3).front();
     stat.processGroup = *group;
     stat.startTime = static_cast<std::uint64_t>(*start);

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
 #include "services/SystemProcesses.h"
 #include "services/Text.h"
@@ -11,6 +12,9 @@ namespace tidewell {
 namespace {
 
 using text::trimmed;
+
+// The bytes of a process's name that the kernel keeps.
+constexpr std::size_t nameBytes = 15;
 
 // Standard output of `ps` with the given arguments, or nothing when it fails.
 std::optional<std::string> psOutput(const std::vector<std::string>& arguments)
@@ -31,6 +35,26 @@ std::optional<std::string> pathFromPs(std::string_view column)
         return std::nullopt;
     }
     return path;
+}
+
+// The name in a `comm` column of `ps`, made fit to show. The kernel keeps the first 15 bytes of
+// a name, which may end inside a character, and `ps` shows each byte it cannot show as "?": the
+// name a🚀🚀🚀🚀 comes as a🚀🚀🚀 and "??". Only the process's own bytes tell those from question
+// marks of the name, so a full-length name that ends in "?" is read again from /proc; where the
+// two agree up to a cut character, the character goes.
+std::string nameFromPs(std::string_view shown, std::int32_t pid)
+{
+    if (shown.size() == nameBytes && shown.ends_with('?')) {
+        if (const std::optional<ProcessStat> stat = ProcessStat::read(pid); stat && stat->name.size() == nameBytes) {
+            const std::size_t cut = text::cutCharacterBytes(stat->name);
+            const std::size_t kept = nameBytes - cut;
+            if (cut > 0 && shown.substr(0, kept) == std::string_view(stat->name).substr(0, kept) &&
+                shown.substr(kept).find_first_not_of('?') == std::string_view::npos) {
+                return text::visibleText(shown.substr(0, kept));
+            }
+        }
+    }
+    return text::visibleText(shown);
 }
 
 }  // namespace
@@ -76,7 +100,6 @@ std::unordered_map<std::int32_t, ProcessTable::ProcessDetails> ProcessTable::get
     // and the path to the end of the line. Both the name and the path may hold spaces. The name
     // takes at most 15 bytes (`ps` shows each byte it cannot print as one "?"), so the path
     // begins at the first character that is not a space from the 16th byte on.
-    constexpr std::size_t nameBytes = 15;
     for (const std::string& line : SystemCommand::splitLines(output)) {
         const std::size_t pidStart = line.find_first_not_of(' ');
         if (pidStart == std::string::npos) {
@@ -95,7 +118,7 @@ std::unordered_map<std::int32_t, ProcessTable::ProcessDetails> ProcessTable::get
         name = name.substr(0, name.find_last_not_of(' ') + 1);
 
         ProcessDetails process;
-        process.name = text::visibleText(name);
+        process.name = nameFromPs(name, *pid);
         if (pathStart != std::string_view::npos) {
             process.path = pathFromPs(rest.substr(pathStart));
         }

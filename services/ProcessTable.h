@@ -23,8 +23,8 @@ public:
     static std::optional<std::string> getProcessPath(std::int32_t pid);
 
     // What one `ps` run tells of a process: its executable's path (absent where getProcessPath()
-    // would give none) and its name as the system keeps it (at most 15 bytes; invalid UTF-8 and
-    // control characters made visible, see text::visibleText).
+    // would give none) and its name as the system keeps it (at most 15 bytes, less a character
+    // cut at the end; invalid UTF-8 and control characters made visible, see text::visibleText).
     struct ProcessDetails {
         std::optional<std::string> path;
         std::string name;

@@ -25,16 +25,22 @@ std::string statLine(const std::string& name, const std::string& state = "S", co
 
 TEST(ProcessStatParse, CountsTheFieldsFromTheLastParenthesis)
 {
-    const std::pair<std::string, std::string> names[] = {
-        {"plain", "(node)"},
-        {"spaces", "(a b c)"},
-        {"parentheses and a fake field list", "(x) R 1 1 1 (y))"},
-        {"empty", "()"},
+    const struct {
+        std::string title;
+        std::string field;
+        std::string name;
+    } names[] = {
+        {"plain", "(node)", "node"},
+        {"spaces", "(a b c)", "a b c"},
+        {"parentheses and a fake field list", "(x) R 1 1 1 (y))", "x) R 1 1 1 (y)"},
+        {"empty", "()", ""},
+        {"a line feed, and a character cut after 15 bytes", "(a\nb\xf0\x9f)", "a\nb\xf0\x9f"},
     };
-    for (const auto& [title, name] : names) {
+    for (const auto& [title, field, name] : names) {
         SCOPED_TRACE(title);
-        const auto stat = ProcessStat::parse(statLine(name));
+        const auto stat = ProcessStat::parse(statLine(field));
         ASSERT_TRUE(stat.has_value());
+        EXPECT_EQ(stat->name, name);
         EXPECT_EQ(stat->state, 'S');
         EXPECT_EQ(stat->processGroup, 4242);
         EXPECT_EQ(stat->startTime, 987654321u);
