@@ -4,9 +4,12 @@
 #include <chrono>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "services/DebugLog.h"
 #include "services/DockerLoginShell.h"
 #include "services/ErrorText.h"
+#include "services/PortScanner.h"
 #include "services/ShellWord.h"
 #include "services/SystemCommand.h"
 #include "services/Text.h"
@@ -73,18 +76,46 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// The first of the five port patterns that `line` contains.
-std::optional<std::string> matchingPortPattern(std::string_view line, const std::string& port)
+// A published range of host ports that holds the port, as "<first>-<last>->" after the host
+// address (0.0.0.0:8000-8002->8000-8002/tcp): the text ":<first>-<last>->".
+std::optional<std::string> publishedRangeHolding(std::string_view line, std::int64_t port)
 {
+    const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        return text::parseInt64(digits);
+    };
+    for (std::size_t arrow = line.find("->"); arrow != std::string_view::npos; arrow = line.find("->", arrow + 2)) {
+        const std::size_t colon = line.rfind(':', arrow);
+        const std::size_t dash = colon == std::string_view::npos ? colon : line.find('-', colon);
+        if (dash == std::string_view::npos || dash >= arrow) {
+            continue;
+        }
+        const std::optional<std::int64_t> first = number(line.substr(colon + 1, dash - colon - 1));
+        const std::optional<std::int64_t> last = number(line.substr(dash + 1, arrow - dash - 1));
+        if (first && last && *first <= port && port <= *last) {
+            return std::string(line.substr(colon, arrow + 2 - colon));
+        }
+    }
+    return std::nullopt;
+}
+
+// The first of the five port patterns that `line` contains, else a published range that holds
+// the port.
+std::optional<std::string> matchingPortPattern(std::string_view line, std::int64_t port)
+{
+    const std::string portText = std::to_string(port);
     const std::array<std::string, 5> patterns = {
-        "0.0.0.0:" + port + "->", "[::]:" + port + "->", ":" + port + "->", ":" + port + "/tcp", ":" + port + "/udp",
+        "0.0.0.0:" + portText + "->", "[::]:" + portText + "->", ":" + portText + "->", ":" + portText + "/tcp",
+        ":" + portText + "/udp",
     };
     for (const std::string& pattern : patterns) {
         if (contains(line, pattern)) {
             return pattern;
         }
     }
-    return std::nullopt;
+    return publishedRangeHolding(line, port);
 }
 
 // A field up to its first ":" (an image without its tag); a field of colons alone stays.
@@ -107,18 +138,95 @@ std::string quotedList(const std::vector<std::string>& fields)
     return out + "]";
 }
 
-// A container from a `docker ps` line split into three or more fields.
-DockerInfo containerFromPsFields(const std::vector<std::string>& fields, bool isOrbStack)
+// Whether a text is a container ID as docker writes one: 12 to 64 hexadecimal digits.
+bool isContainerID(std::string_view id)
 {
-    DockerInfo info;
-    info.containerID = text::prefixCharacters(fields[0], 12);
-    info.containerName = fields[1];
-    info.imageName = upToFirstColon(fields[2]);
-    if (fields.size() >= 4) {
-        info.portMapping = fields[3];
+    return id.size() >= 12 && id.size() <= 64 && id.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// One line of the container search's `docker ps` read for one port: ID, names, image and
+// published ports, separated by "|".
+struct ContainerLine {
+    // The line made fit to show and to print (text::visibleText).
+    std::string text;
+    // The first port pattern (or published range) the line contains; nothing when none.
+    std::optional<std::string> pattern;
+    // The line split on "|", empty pieces dropped; only when a pattern matched.
+    std::vector<std::string> fields;
+    // The container, when the line has three or more fields and begins with a container ID;
+    // `isOrbStack` is left to the caller.
+    std::optional<DockerInfo> container;
+};
+
+ContainerLine readContainerLine(std::string_view line, std::int64_t port)
+{
+    ContainerLine read;
+    read.text = text::visibleText(line);
+    read.pattern = matchingPortPattern(read.text, port);
+    if (!read.pattern) {
+        return read;
     }
-    info.isOrbStack = isOrbStack;
-    return info;
+    read.fields = text::splitDroppingEmpty(read.text, '|');
+    if (read.fields.size() <= 2 || !isContainerID(read.fields[0])) {
+        return read;
+    }
+    DockerInfo info;
+    info.containerID = text::prefixCharacters(read.fields[0], 12);
+    info.containerName = read.fields[1];
+    info.imageName = upToFirstColon(read.fields[2]);
+    if (read.fields.size() >= 4) {
+        info.portMapping = read.fields[3];
+    }
+    read.container = std::move(info);
+    return read;
+}
+
+// Whether `lsof -i :<port>` lists a socket listening on exactly that port, held by a Docker or
+// OrbStack process. Other sockets on the port do not count: a proxy's connection to a
+// container's port of the same number, say, while a server of the machine listens on it.
+bool containerRuntimeListensOn(std::int64_t port)
+{
+    std::string sockets;
+    try {
+        sockets = SystemCommand::execute("lsof", {"-i", ":" + std::to_string(port), "-n", "-P"});
+    } catch (const SystemCommand::CommandError&) {
+        return false;
+    }
+    for (const std::string& line : SystemCommand::splitLines(sockets)) {
+        const std::optional<PortScanner::LsofRow> row = PortScanner::parseLsofLine(line).row;
+        if (row && row->address.port == port && line.ends_with(" (LISTEN)") &&
+            (contains(row->command, "docker") || contains(row->command, "orbstack"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the JSON of a container's port bindings ({"80/tcp":[{"HostIp":"0.0.0.0",
+// "HostPort":"8080"}],"443/tcp":null}) publishes the port on the host: one of its HostPort
+// values is the port, exactly.
+bool bindsHostPort(std::string_view bindingsJson, std::int64_t port)
+{
+    const nlohmann::json bindings = nlohmann::json::parse(bindingsJson, nullptr, false);
+    if (!bindings.is_object()) {
+        return false;
+    }
+    const std::string portText = std::to_string(port);
+    for (const auto& [containerPort, hostBindings] : bindings.items()) {
+        if (!hostBindings.is_array()) {
+            continue;
+        }
+        for (const nlohmann::json& binding : hostBindings) {
+            if (!binding.is_object()) {
+                continue;
+            }
+            const auto hostPort = binding.find("HostPort");
+            if (hostPort != binding.end() && hostPort->is_string() && hostPort->get<std::string>() == portText) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -226,40 +334,35 @@ std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t p
         const std::vector<std::string> lines = SystemCommand::splitLines(*output);
         DebugLog::print("🔸 Docker ps returned " + std::to_string(lines.size()) + " containers");
         for (std::size_t index = 0; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
-            DebugLog::print("🔸 Container " + std::to_string(index) + ": " + line);
-            const std::optional<std::string> pattern = matchingPortPattern(line, portText);
-            if (!pattern) {
+            ContainerLine read = readContainerLine(lines[index], port);
+            DebugLog::print("🔸 Container " + std::to_string(index) + ": " + read.text);
+            if (!read.pattern) {
                 DebugLog::print("🔸 ❌ Port " + portText + " not found in this container's ports");
                 continue;
             }
-            DebugLog::print("🔸 ✅ Line matched pattern: " + *pattern);
-            const std::vector<std::string> fields = text::splitDroppingEmpty(line, '|');
-            DebugLog::print("🔸 Split into " + std::to_string(fields.size()) + " parts: " + quotedList(fields));
-            if (fields.size() <= 2) {
+            DebugLog::print("🔸 ✅ Line matched pattern: " + *read.pattern);
+            DebugLog::print("🔸 Split into " + std::to_string(read.fields.size()) + " parts: " + quotedList(read.fields));
+            if (read.fields.size() <= 2) {
                 DebugLog::print("🔸 ❌ Not enough parts in line");
                 continue;
             }
-            DebugLog::print("🐳 Creating DockerInfo - Container: " + fields[1] + ", Image: " + upToFirstColon(fields[2]) +
-                            ", Port: " + portText);
-            return containerFromPsFields(fields, isOrbStackInstalled());
+            if (!read.container) {
+                DebugLog::print("🔸 ❌ Not a container ID: " + read.fields[0]);
+                continue;
+            }
+            DebugLog::print("🐳 Creating DockerInfo - Container: " + read.container->containerName +
+                            ", Image: " + read.container->imageName + ", Port: " + portText);
+            read.container->isOrbStack = isOrbStackInstalled();
+            return read.container;
         }
         DebugLog::print("🔸 No matching container found for port " + portText);
     }
 
-    // Fallback: a socket on the port held by a Docker or OrbStack process.
-    std::string sockets;
-    try {
-        sockets = SystemCommand::execute("lsof", {"-i", ":" + portText, "-n", "-P"});
-    } catch (const SystemCommand::CommandError&) {
+    // Fallback: a socket listening on the port, held by a Docker or OrbStack process.
+    if (!containerRuntimeListensOn(port)) {
         return std::nullopt;
     }
-    for (const std::string& line : SystemCommand::splitLines(sockets)) {
-        if (contains(line, "docker") || contains(line, "orbstack")) {
-            return findContainerByInspect(port, availability);
-        }
-    }
-    return std::nullopt;
+    return findContainerByInspect(port, availability);
 }
 
 std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability)
@@ -274,16 +377,11 @@ std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
-    const std::string portText = std::to_string(port);
     for (const std::string& line : SystemCommand::splitLines(output)) {
-        if (!matchingPortPattern(line, portText)) {
-            continue;
+        if (std::optional<DockerInfo> container = readContainerLine(line, port).container) {
+            container->isOrbStack = true;
+            return container;
         }
-        const std::vector<std::string> fields = text::splitDroppingEmpty(line, '|');
-        if (fields.size() <= 2) {
-            continue;
-        }
-        return containerFromPsFields(fields, true);
     }
     return std::nullopt;
 }
@@ -300,11 +398,14 @@ std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t p
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
-    const std::string portText = std::to_string(port);
     for (const std::string& id : ids) {
+        // Anything else in the list is no container: it never reaches a command line.
+        if (!isContainerID(id)) {
+            continue;
+        }
         std::string output;
         try {
-            // "--" ends the options: an ID that begins with "-" stays a container ID.
+            // The ID is hexadecimal; quoting it and ending the options first costs nothing.
             output = dockerAnswer(
                 "docker inspect --format '{{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}}' -- " +
                     shellWord(id),
@@ -312,18 +413,16 @@ std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t p
         } catch (const SystemCommand::CommandError&) {
             continue;
         }
-        if (!contains(output, portText)) {
-            continue;
-        }
-        const std::vector<std::string> fields = text::splitDroppingEmpty(output, '|');
-        if (fields.size() <= 2) {
+        // ID, name, image, port bindings.
+        const std::vector<std::string> fields = text::splitDroppingEmpty(text::visibleText(trimmed(output)), '|');
+        if (fields.size() < 4 || !bindsHostPort(fields[3], port)) {
             continue;
         }
         DockerInfo info;
         info.containerID = text::prefixCharacters(id, 12);
         info.containerName = fields[1].starts_with('/') ? fields[1].substr(1) : fields[1];
         info.imageName = fields[2];
-        info.portMapping = ":" + portText;
+        info.portMapping = ":" + std::to_string(port);
         info.isOrbStack = isOrbStackInstalled();
         return info;
     }

@@ -59,14 +59,17 @@ public:
     // The container that publishes the port: the container search, then the OrbStack search.
     static std::optional<DockerInfo> detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability);
 
-    // The container search over `docker ps`, falling back to `lsof` and `docker inspect`.
+    // The container search over `docker ps` (a published range counts for each port in it),
+    // falling back, when a Docker or OrbStack process listens on the port, to `docker inspect`.
+    // A line whose first field is not a container ID (12 to 64 hexadecimal digits) names none.
     static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, DockerAvailability& availability);
 
     // The container search's `docker ps` answer searched again, silently; a container it finds
     // is marked as OrbStack's.
     static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability);
 
-    // `docker inspect` of each running container until one mentions the port.
+    // `docker inspect` of each running container until one publishes the port on the host (a
+    // HostPort of its port bindings is the port). IDs that are not container IDs are passed over.
     static std::optional<DockerInfo> findContainerByInspect(std::int64_t port, DockerAvailability& availability);
 
     // Whether OrbStack provides the `docker` client (/usr/local/bin/docker links into it) or

@@ -156,11 +156,15 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
         {"127.0.0.1:5432->5432/tcp", ":5432->"},
         {"0.0.0.0:1->2/tcp, x:5432/udp, y:5432/tcp", ":5432/tcp"},
         {"x:5432/udp", ":5432/udp"},
+        // Then a published range that holds the port, in either client's text.
+        {"0.0.0.0:5430-5439->5430-5439/tcp, [::]:5430-5439->5430-5439/tcp", ":5430-5439->"},
+        {"0.0.0.0:5500->5500/tcp, :::5432-5433->6432-6433/tcp", ":5432-5433->"},
+        {"127.0.0.1:5400-5432->80-112/udp", ":5400-5432->"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ports);
         AnsweringTools tools;
-        tools.answer("containers", "abc|db|postgres|" + c.ports + "\n");
+        tools.answer("containers", "abcdef012345|db|postgres|" + c.ports + "\n");
         auto record = availableRecord();
         std::optional<DockerInfo> info;
         const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, record); });
@@ -183,14 +187,18 @@ TEST(ContainerLookupSearch, FieldRules)
     const Case cases[] = {
         {"tag dropped, 12-character ID", "0123456789abcdef|web|nginx:1.25|0.0.0.0:8080->80/tcp\n", 8080,
          {"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", orb}},
-        {"registry port cut, fifth field ignored, short ID whole",
-         "abc|db|registry.local:5000/pg:16|[::]:5432->5432/tcp|extra\n", 5432,
-         {"abc", "db", "registry.local", "[::]:5432->5432/tcp", orb}},
-        {"three fields: no port mapping; a pattern in the name field counts", "abc|db:5432/tcp|img:1\n", 5432,
-         {"abc", "db:5432/tcp", "img", std::nullopt, orb}},
-        {"an image of colons stays", "abc|odd|:::|x:9000/tcp\n", 9000, {"abc", "odd", ":::", "x:9000/tcp", orb}},
-        {"empty fields dropped, leading colon", "abc||web||:latest|0.0.0.0:81->81/tcp\n", 81,
-         {"abc", "web", "latest", "0.0.0.0:81->81/tcp", orb}},
+        {"registry port cut, fifth field ignored, ID of 12 whole",
+         "ABCDEF012345|db|registry.local:5000/pg:16|[::]:5432->5432/tcp|extra\n", 5432,
+         {"ABCDEF012345", "db", "registry.local", "[::]:5432->5432/tcp", orb}},
+        {"three fields: no port mapping; a pattern in the name field counts", "abcdef012345|db:5432/tcp|img:1\n", 5432,
+         {"abcdef012345", "db:5432/tcp", "img", std::nullopt, orb}},
+        {"an image of colons stays", "abcdef012345|odd|:::|x:9000/tcp\n", 9000,
+         {"abcdef012345", "odd", ":::", "x:9000/tcp", orb}},
+        {"empty fields dropped, leading colon", "abcdef012345||web||:latest|0.0.0.0:81->81/tcp\n", 81,
+         {"abcdef012345", "web", "latest", "0.0.0.0:81->81/tcp", orb}},
+        // Names come as names from ps do: control characters and separators made visible.
+        {"names made visible", "abcdef012345|w\teb\x1b\u2028|ng" + std::string(1, '\0') + "inx:1|0.0.0.0:81->81/tcp\n", 81,
+         {"abcdef012345", "w\u2409eb\u241b\ufffd", "ng\u2400inx", "0.0.0.0:81->81/tcp", orb}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -211,36 +219,47 @@ TEST(ContainerLookupSearch, FieldRules)
     }
 }
 
-TEST(ContainerLookupSearch, SkipsLinesWithTooFewFields)
+TEST(ContainerLookupSearch, SkipsLinesWithTooFewFieldsOrNoContainerID)
 {
+    // An ID that is not 12 to 64 hexadecimal digits names no container: one with a direction
+    // mark would reorder the sentence that names it.
     AnsweringTools tools;
     tools.answer("containers", "abc|0.0.0.0:8080->80/tcp\nother|api|node:20|0.0.0.0:9090->9090/tcp\n"
-                               "fff|web|nginx|0.0.0.0:8080->80/tcp\n");
+                               "0123456789ab\u202e|evil|x|0.0.0.0:8080->80/tcp\nabc|short|x|0.0.0.0:8080->80/tcp\n"
+                               "fff000000000|web|nginx|0.0.0.0:8080->80/tcp\n");
     auto record = availableRecord();
     std::optional<DockerInfo> info;
     const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔵 Using cached Docker path: docker",
                          "🔸 Running docker ps to find container for port 8080",
-                         "🔸 Docker ps returned 3 containers",
+                         "🔸 Docker ps returned 5 containers",
                          "🔸 Container 0: abc|0.0.0.0:8080->80/tcp",
                          "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
                          "🔸 Split into 2 parts: [\"abc\", \"0.0.0.0:8080->80/tcp\"]",
                          "🔸 ❌ Not enough parts in line",
                          "🔸 Container 1: other|api|node:20|0.0.0.0:9090->9090/tcp",
                          "🔸 ❌ Port 8080 not found in this container's ports",
-                         "🔸 Container 2: fff|web|nginx|0.0.0.0:8080->80/tcp",
+                         "🔸 Container 2: 0123456789ab\u202e|evil|x|0.0.0.0:8080->80/tcp",
                          "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
-                         "🔸 Split into 4 parts: [\"fff\", \"web\", \"nginx\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🔸 Split into 4 parts: [\"0123456789ab\u202e\", \"evil\", \"x\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🔸 ❌ Not a container ID: 0123456789ab\u202e",
+                         "🔸 Container 3: abc|short|x|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 4 parts: [\"abc\", \"short\", \"x\", \"0.0.0.0:8080->80/tcp\"]",
+                         "🔸 ❌ Not a container ID: abc",
+                         "🔸 Container 4: fff000000000|web|nginx|0.0.0.0:8080->80/tcp",
+                         "🔸 ✅ Line matched pattern: 0.0.0.0:8080->",
+                         "🔸 Split into 4 parts: [\"fff000000000\", \"web\", \"nginx\", \"0.0.0.0:8080->80/tcp\"]",
                          "🐳 Creating DockerInfo - Container: web, Image: nginx, Port: 8080",
                      }));
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->containerID, "fff");
+    EXPECT_EQ(info->containerID, "fff000000000");
 
-    // The OrbStack search skips the short line silently too.
+    // The OrbStack search skips those lines silently too.
     std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, record); });
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->containerID, "fff");
+    EXPECT_EQ(info->containerID, "fff000000000");
     EXPECT_EQ(orbStackLines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
 }
 
@@ -270,7 +289,7 @@ const std::string idA = std::string(64, 'a');
 const std::string idB = std::string(64, 'b');
 const std::string idC = std::string(64, 'c');
 
-TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsThePort)
+TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOnePublishesThePort)
 {
     AnsweringTools tools;
     tools.answer("version", dockerVersion);
@@ -278,8 +297,10 @@ TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOneMentionsTheP
     tools.answer("sockets-8080", lsofHeading + lsofLine("com.docke", "9", "root", "IPv4", "*:8080") +
                                      lsofLine("docker-pr", "10", "root", "IPv4", "*:8080"));
     tools.answer("ids", idA + "\n" + idB + "\n" + idC + "\n" + "dddd\n");
-    // a: inspection fails; b: does not mention 8080; c: answers; d is never asked.
-    tools.answer("inspect-" + idB, idB + "|/other|redis:7|{\"6379/tcp\":null}\n");
+    // a: inspection fails; b: publishes 18080, and binds 8080 on no host port; c: answers; d is
+    // no container ID and never asked.
+    tools.answer("inspect-" + idB, idB + "|/other8080|redis:7|{\"8080/tcp\":null,\"80/tcp\":[{\"HostIp\":\"0.0.0.0\","
+                                         "\"HostPort\":\"18080\"}]}\n");
     tools.answer("inspect-" + idC,
                  idC + "|//web|nginx:1.25|{\"80/tcp\":[{\"HostIp\":\"0.0.0.0\",\"HostPort\":\"8080\"}]}\n");
 
@@ -319,8 +340,9 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
         bool inspected;
     };
     const std::string dockerSocket = lsofHeading + lsofLine("docker-pr", "10", "root", "IPv4", "*:8080");
-    const std::string orbSocket = lsofHeading + lsofLine("orbstack", "10", "root", "IPv4", "*:8080");
-    const std::string answer = "abcdef|/web|nginx:1.25|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n";
+    const std::string orbSocket = lsofHeading + lsofLine("orbstack", "10", "root", "IPv6", "[::]:8080");
+    const std::string bindings = "{\"80/tcp\":[{\"HostIp\":\"0.0.0.0\",\"HostPort\":\"8080\"}]}";
+    const std::string answer = "abcdef000000|/web|nginx:1.25|" + bindings + "\n";
     const Case cases[] = {
         {"search failed, orbstack socket", 1, orbSocket, answer, true, true},
         {"lsof fails", 0, "", answer, false, false},
@@ -328,8 +350,20 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
          lsofHeading + lsofLine("com.docke", "1", "root", "IPv4", "*:8080") +
              lsofLine("OrbStack", "2", "root", "IPv4", "*:8080"),
          answer, false, false},
-        {"inspection with two fields", 0, dockerSocket, "abcdef|8080\n", false, true},
-        {"name without slash stays", 0, dockerSocket, "abcdef|web|nginx|8080\n", true, true},
+        // A proxy's connection to a container's port 8080, beside a server of the machine
+        // listening on 8080; a Docker socket on another port; a user named docker.
+        {"docker sockets that do not listen on the port", 0,
+         lsofHeading + lsofLine("postgres", "1", "postgres", "IPv4", "127.0.0.1:8080") +
+             lsofLine("docker-pr", "2", "root", "IPv4", "172.17.0.1:35072->172.17.0.2:8080", "ESTABLISHED") +
+             lsofLine("docker-pr", "3", "root", "IPv4", "*:18080") +
+             lsofLine("node", "4", "docker", "IPv4", "*:8080"),
+         answer, false, false},
+        {"inspection with two fields", 0, dockerSocket, "abcdef000000|8080\n", false, true},
+        {"bindings that are no JSON", 0, dockerSocket, "abcdef000000|/web|nginx|8080\n", false, true},
+        {"the port only on the container side or as a number", 0, dockerSocket,
+         "abcdef000000|/web|nginx|{\"8080/tcp\":[{\"HostPort\":\"80\"}],\"81/tcp\":[{\"HostPort\":8080}]}\n", false,
+         true},
+        {"name without slash stays", 0, dockerSocket, "abcdef000000|web|nginx|" + bindings + "\n", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -338,15 +372,15 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
         if (!c.sockets.empty()) {
             tools.answer("sockets-8080", c.sockets);
         }
-        tools.answer("ids", "abc\n");
-        tools.answer("inspect-abc", c.inspectOut);
+        tools.answer("ids", "abcdef000000\n");
+        tools.answer("inspect-abcdef000000", c.inspectOut);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
         const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
         EXPECT_EQ(info.has_value(), c.found);
         if (info) {
             EXPECT_EQ(info->containerName, "web");
-            EXPECT_EQ(info->containerID, "abc");
+            EXPECT_EQ(info->containerID, "abcdef000000");
             EXPECT_EQ(info->portMapping, ":8080");
         }
         const auto ids = tools.callsOf("docker");
@@ -359,52 +393,125 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
     }
 }
 
-TEST(ContainerLookupFallback, ContainerIDFromOutputCannotRunACommand)
+TEST(ContainerLookupFallback, IDsThatAreNotContainerIDsNeverReachACommand)
 {
     AnsweringTools tools;
     test::TempDir dir;
     const auto owned = dir / "owned";
     test::ScopedEnv ownedFile("OWNED_FILE", owned.string());
-    const std::string crafted = "a;echo owned >>\"$OWNED_FILE\"";
-    const std::string substituted = "$(echo owned >>\"$OWNED_FILE\")`echo owned >>\"$OWNED_FILE\"`";
-    tools.answer("ids", substituted + "\n" + crafted + "\n");
-    tools.answer("inspect-" + crafted, "deadbeef|/evil|alpine|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
+    const std::string valid = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string notIDs[] = {
+        "a;echo owned >>\"$OWNED_FILE\"",
+        "$(echo owned >>\"$OWNED_FILE\")`echo owned >>\"$OWNED_FILE\"`",
+        "--help",                 // would be docker's help option
+        "-t",                     // an option without its value
+        "abcdef01234",            // 11 digits
+        valid + "0",              // 65 digits
+        "0123456789ab\u202e",     // a direction mark
+        "0123456789ag",
+    };
+    std::string ids;
+    for (const std::string& id : notIDs) {
+        ids += id + "\n";
+        tools.answer("inspect-" + id, id + "|/evil|alpine|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
+    }
+    tools.answer("ids", ids + valid + "\n");
+    tools.answer("inspect-" + valid, valid + "|/web|nginx|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
 
     auto record = availableRecord();
     std::optional<DockerInfo> info;
     captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
 
     EXPECT_FALSE(std::filesystem::exists(owned));
-    // Each ID reached `docker` whole, as its second argument.
-    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{
-                                           "docker ps -q",
-                                           inspectCall(substituted),
-                                           inspectCall(crafted),
-                                       }));
-    EXPECT_EQ(info, (DockerInfo{"a;echo owned", "evil", "alpine", ":8080", ContainerLookup::isOrbStackInstalled()}));
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall(valid)}));
+    EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", ":8080", ContainerLookup::isOrbStackInstalled()}));
 }
 
-TEST(ContainerLookupFallback, IDsThatLookLikeOptionsComeAfterTheEndOfOptions)
+// ---------------------------------------------------------------- a docker that answers as the real one
+
+// Five containers as a real engine lists them, newest first: one whose published port holds the
+// digits of another's (api2), one that a client reaches through the proxy while a server of the
+// machine listens on the container's port number (pg2), a published range (rng), an older
+// client's texts (old, with ":::" for the IPv6 wildcard) and an ordinary one (web). Each published
+// port has its proxy listening; inspect gives full IDs and port bindings.
+void answerAsARealEngine(AnsweringTools& tools)
 {
-    // Without "--", docker would read "--help" as its help option (and succeed) and "-t" as an
-    // option without its value.
-    AnsweringTools tools;
-    tools.answer("ids", "--help\n-t\n");
-    tools.answer("inspect---help", "--help|/web|nginx|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
-    tools.answer("inspect--t", "-t|/db|postgres|{\"5432/tcp\":[{\"HostPort\":\"5432\"}]}\n");
+    struct Container {
+        std::string id;  // as docker ps shows it: 12 digits
+        std::string name;
+        std::string ports;
+        std::vector<int> hostPorts;
+    };
+    const Container containers[] = {
+        {"3f4e5d6c7b8a", "api2", "0.0.0.0:18001->80/tcp, [::]:18001->80/tcp", {18001}},
+        {"5a6b7c8d9e0f", "pg2", "0.0.0.0:15432->5432/tcp, [::]:15432->5432/tcp", {15432}},
+        {"0a1b2c3d4e5f", "rng", "0.0.0.0:8000-8002->8000-8002/tcp, [::]:8000-8002->8000-8002/tcp", {8000, 8001, 8002}},
+        {"9d8c7b6a5f4e", "old",
+         "0.0.0.0:9000->9000/tcp, :::9000->9000/tcp, 0.0.0.0:7000-7001->7000-7001/tcp, :::7000-7001->7000-7001/tcp",
+         {9000, 7000, 7001}},
+        {"1a2b3c4d5e6f", "web", "0.0.0.0:8080->80/tcp", {8080}},
+    };
+    std::string list;
+    std::string ids;
+    for (const Container& c : containers) {
+        list += c.id + "|" + c.name + "|busybox:latest|" + c.ports + "\n";
+        ids += c.id + "\n";
+        // Every full ID holds 8001 and 5432, as a 64-digit ID may.
+        const std::string fullID = c.id + "80015432" + std::string(44, 'e');
+        std::string bindings;
+        for (const int port : c.hostPorts) {
+            const std::string text = std::to_string(port);
+            bindings += std::string(bindings.empty() ? "" : ",") + "\"" + text + "/tcp\":[{\"HostIp\":\"0.0.0.0\","
+                        "\"HostPort\":\"" + text + "\"},{\"HostIp\":\"::\",\"HostPort\":\"" + text + "\"}]";
+            tools.answer("sockets-" + text, lsofHeading + lsofLine("docker-pr", "2" + text, "root", "IPv4", "*:" + text) +
+                                                lsofLine("docker-pr", "3" + text, "root", "IPv6", "[::]:" + text));
+        }
+        tools.answer("inspect-" + c.id, fullID + "|/" + c.name + "|busybox:latest|{" + bindings + "}\n");
+    }
+    tools.answer("version", dockerVersion);
+    tools.answer("containers", list);
+    tools.answer("ids", ids);
+    // A server of the machine on 5432 with a client of pg2 connected through the proxy, and
+    // nginx on 80 with a connection of the proxy to web's port 80.
+    tools.answer("sockets-5432",
+                 lsofHeading + lsofLine("postgres", "700", "postgres", "IPv4", "127.0.0.1:5432") +
+                     lsofLine("docker-pr", "215432", "root", "IPv4", "172.17.0.1:35072->172.17.0.2:5432", "ESTABLISHED"));
+    tools.answer("sockets-80",
+                 lsofHeading + lsofLine("nginx", "701", "root", "IPv4", "*:80") +
+                     lsofLine("docker-pr", "28080", "root", "IPv4", "172.17.0.1:40000->172.17.0.6:80", "ESTABLISHED"));
+}
 
-    auto record = availableRecord();
-    std::optional<DockerInfo> web;
-    std::optional<DockerInfo> db;
-    captureLines([&] {
-        web = ContainerLookup::findContainerByInspect(8080, record);
-        db = ContainerLookup::findContainerByInspect(5432, record);
-    });
-
-    EXPECT_EQ(web, (DockerInfo{"--help", "web", "nginx", ":8080", ContainerLookup::isOrbStackInstalled()}));
-    EXPECT_EQ(db, (DockerInfo{"-t", "db", "postgres", ":5432", ContainerLookup::isOrbStackInstalled()}));
-    EXPECT_EQ(tools.callsOf("docker"),
-              (std::vector<std::string>{"docker ps -q", inspectCall("--help"), inspectCall("-t")}));
+TEST(ContainerLookupRealDocker, EachPortGetsTheContainerThatPublishesItOrNone)
+{
+    struct Case {
+        std::int64_t port;
+        std::string name;  // empty: no container
+        std::string id;
+    };
+    const Case cases[] = {
+        {8000, "rng", "0a1b2c3d4e5f"}, {8001, "rng", "0a1b2c3d4e5f"}, {8002, "rng", "0a1b2c3d4e5f"},
+        {7999, "", ""},                {8003, "", ""},                {800, "", ""},
+        {18001, "api2", "3f4e5d6c7b8a"}, {15432, "pg2", "5a6b7c8d9e0f"}, {5432, "", ""},
+        {80, "", ""},                  {9000, "old", "9d8c7b6a5f4e"},  {7000, "old", "9d8c7b6a5f4e"},
+        {7001, "old", "9d8c7b6a5f4e"}, {8080, "web", "1a2b3c4d5e6f"},  {1, "", ""},
+    };
+    // The same answer whether `docker ps` answers, or fails and the lookup goes on through lsof
+    // and docker inspect. One record for all ports, as in a scan.
+    for (const bool psFails : {false, true}) {
+        AnsweringTools tools;
+        answerAsARealEngine(tools);
+        if (psFails) {
+            tools.answer("containers", "", 1);
+        }
+        ContainerLookup::DockerAvailability record;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.port) + (psFails ? " through inspect" : " through docker ps"));
+            std::optional<DockerInfo> info;
+            captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(c.port, record); });
+            EXPECT_EQ(info ? info->containerName : "", c.name);
+            EXPECT_EQ(info ? info->containerID : "", c.id);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- detection
@@ -526,15 +633,15 @@ TEST(ContainerLookupTimeLimit, AQueryThatTimesOutEndsDockerForTheRestOfTheScan)
 TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
 {
     AnsweringTools tools;
-    tools.answer("ids", "aaa\nbbb\nccc\n");
-    tools.hang("inspect-aaa");
-    tools.answer("inspect-bbb", "bbb|/web|nginx|8080\n");
+    tools.answer("ids", "aaaaaaaaaaaa\nbbbbbbbbbbbb\ncccccccccccc\n");
+    tools.hang("inspect-aaaaaaaaaaaa");
+    tools.answer("inspect-bbbbbbbbbbbb", "bbbbbbbbbbbb|/web|nginx|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
     auto record = availableRecord();
     record.queryTimeLimit = std::chrono::seconds(2);
     std::optional<DockerInfo> info;
     const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
     EXPECT_FALSE(info.has_value());
-    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaa")}));
+    EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaaaaaaaaaaa")}));
     EXPECT_TRUE(record.dockerSearched);
     EXPECT_FALSE(record.cachedDockerPath.has_value());
     EXPECT_EQ(lines, (std::vector<std::string>{

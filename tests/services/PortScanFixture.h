@@ -145,11 +145,11 @@ private:
     std::filesystem::path answers() const { return file("answers"); }
 };
 
-// An lsof table line with the nine columns the scan reads.
+// An lsof table line with the nine columns the scan reads, and the socket's state.
 inline std::string lsofLine(const std::string& command, const std::string& pid, const std::string& user,
-                            const std::string& type, const std::string& name)
+                            const std::string& type, const std::string& name, const std::string& state = "LISTEN")
 {
-    return command + "  " + pid + " " + user + "   22u  " + type + " 0x1234      0t0  TCP " + name + " (LISTEN)\n";
+    return command + "  " + pid + " " + user + "   22u  " + type + " 0x1234      0t0  TCP " + name + " (" + state + ")\n";
 }
 
 inline const std::string lsofHeading = "COMMAND     PID   USER   FD   TYPE DEVICE SIZE/OFF NODE NAME\n";

@@ -70,6 +70,54 @@ TEST(PortScannerParseAddress, TakesTheNameColumnApart)
     }
 }
 
+TEST(PortScannerParseLsofLine, ChecksEachColumnItReads)
+{
+    using P = PortScanner::ParsedAddress;
+    using R = PortScanner::LsofRow;
+    const std::string badPid = " is not a positive number";
+    const struct {
+        std::string label;
+        std::string line;
+        PortScanner::LsofLine expected;
+    } cases[] = {
+        {"a listener", lsofLine("node", "101", "alice", "IPv4", "*:3000"), {R{"node", 101, "alice", P{"0.0.0.0", 3000, false}}, ""}},
+        {"IPv6, lowest and highest port", lsofLine("a", "1", "b", "IPv6", "[::1]:65535"), {R{"a", 1, "b", P{"::1", 65535, true}}, ""}},
+        {"port 1", lsofLine("a", "2147483647", "b", "IPv4", "127.0.0.1:1"), {R{"a", 2147483647, "b", P{"127.0.0.1", 1, false}}, ""}},
+        // Skipped without a word.
+        {"heading", lsofHeading, {}},
+        {"too few columns", "node 101 alice 22u IPv4 0x1 0t0 TCP", {}},
+        {"no port", lsofLine("a", "1", "b", "IPv4", "*:*"), {}},
+        {"port beyond any number", lsofLine("a", "1", "b", "IPv4", "*:99999999999999999999"), {}},
+        // Skipped, with a debug line.
+        {"port -80", lsofLine("a", "1", "b", "IPv4", "*:-80"), {std::nullopt, "⏭️ Skipping lsof line: port -80 is out of range"}},
+        {"port 0", lsofLine("a", "1", "b", "IPv4", "*:0"), {std::nullopt, "⏭️ Skipping lsof line: port 0 is out of range"}},
+        {"port 65536", lsofLine("a", "1", "b", "IPv6", "[::]:65536"),
+         {std::nullopt, "⏭️ Skipping lsof line: port 65536 is out of range"}},
+        {"port 99999999999", lsofLine("a", "1", "b", "IPv4", "*:99999999999"),
+         {std::nullopt, "⏭️ Skipping lsof line: port 99999999999 is out of range"}},
+        {"PID abc", lsofLine("a", "abc", "b", "IPv4", "*:80"), {std::nullopt, "⏭️ Skipping lsof line: PID abc" + badPid}},
+        {"PID -1", lsofLine("a", "-1", "b", "IPv4", "*:80"), {std::nullopt, "⏭️ Skipping lsof line: PID -1" + badPid}},
+        {"PID 0", lsofLine("a", "0", "b", "IPv4", "*:80"), {std::nullopt, "⏭️ Skipping lsof line: PID 0" + badPid}},
+        {"PID beyond 32 bits", lsofLine("a", "99999999999", "b", "IPv4", "*:80"),
+         {std::nullopt, "⏭️ Skipping lsof line: PID 99999999999" + badPid}},
+        {"PID of control characters", lsofLine("a", "\x1b[2J\u2028", "b", "IPv4", "*:80"),
+         {std::nullopt, "⏭️ Skipping lsof line: PID \u241b[2J\ufffd" + badPid}},
+        // Names made visible as names from ps are; lsof's own escapes stay for the scan to read.
+        {"names of control characters", lsofLine("a\tb\x1b" + std::string(1, '\0') + "c\u2028", "7", "u\tv", "IPv4", "*:80"),
+         {R{"a\u2409b\u241b\u2400c\ufffd", 7, "u\u2409v", P{"0.0.0.0", 80, false}}, ""}},
+        {"a name cut inside a character, an escape", lsofLine("p\xc3", "7", "a\\x20b", "IPv4", "*:80"),
+         {R{"p", 7, "a\\x20b", P{"0.0.0.0", 80, false}}, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string line = c.line;
+        if (line.ends_with('\n')) {
+            line.pop_back();
+        }
+        EXPECT_EQ(PortScanner::parseLsofLine(line), c.expected);
+    }
+}
+
 TEST(PortScannerProcessPath, TrimmedPsOutputOrNothing)
 {
     AnsweringTools tools(false);
@@ -282,13 +330,15 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                lsofLine("ruby", "103", "carol", "IPv4", "127.0.0.1:8080") +
                                lsofLine("java", "104", "dave", "IPv4", "192.168.1.5:8080") +  // repeats 8080-IPv4
                                "too few columns here\n" +                                    //
-                               lsofLine("weird", "abc", "eve", "IPv4", "*:9001") +            // PID 0
+                               lsofLine("weird", "abc", "eve", "IPv4", "*:9001") +            // no PID
+                               lsofLine("late", "112", "eve", "IPv4", "*:9001") +  // so this one is 9001's
                                lsofLine("ControlCenter", "105", "root", "IPv4", "*:7000") +
                                lsofLine("ControlCe", "106", "root", "IPv4", "*:7001") +
                                lsofLine("noport", "107", "root", "IPv6", "[::1]") +
                                lsofLine("flipped", "108", "root", "IPv6", "]::1[:80") +
                                lsofLine("star", "109", "root", "IPv4", "*:*") +
                                lsofLine("big", "99999999999", "root", "IPv4", "*:7002") +  // PID out of range
+                               lsofLine("far", "113", "root", "IPv4", "*:70000") +
                                // Another user's processes: `ps` cannot read their executables.
                                lsofLine("systemd-r", "110", "systemd-resolve", "IPv4", "127.0.0.53:53") +
                                lsofLine("nginx", "111", "www-data", "IPv4", "*:8081"));
@@ -307,13 +357,12 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
                                port(5000, "127.0.0.1", V::ipv4, process(102, "python3", std::nullopt, "bob")),
                                port(5000, "::1", V::ipv6, process(102, "python3", std::nullopt, "bob")),
                                port(8080, "127.0.0.1", V::ipv4, process(103, "ruby", "/usr/bin/ruby", "carol")),
-                               port(9001, "0.0.0.0", V::ipv4, process(0, "weird", std::nullopt, "eve")),
+                               port(9001, "0.0.0.0", V::ipv4, process(112, "late", std::nullopt, "eve")),
                                port(7000, "0.0.0.0", V::ipv4, process(105, "ControlCenter", std::nullopt, "root", true)),
                                port(7001, "0.0.0.0", V::ipv4,
                                     process(106, "ControlCe",
                                             "/System/Library/CoreServices/ControlCenter.app/Contents/MacOS/ControlCenter",
                                             "root", true)),
-                               port(7002, "0.0.0.0", V::ipv4, process(0, "big", std::nullopt, "root")),
                                port(53, "127.0.0.53", V::ipv4,
                                     process(110, "systemd-r", std::nullopt, "systemd-resolve", true)),
                                port(8081, "0.0.0.0", V::ipv4, process(111, "nginx", std::nullopt, "www-data")),
@@ -323,13 +372,16 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
     // for the docker probe and its two diagnostics.
     EXPECT_EQ(tools.calls(), (std::vector<std::string>{
                                  "lsof -iTCP -sTCP:LISTEN -n -P",
-                                 "ps -o pid:10=,comm=,exe= -p 101,102,103,105,106,110,111",
+                                 "ps -o pid:10=,comm=,exe= -p 101,102,103,112,105,106,110,111",
                              }));
     EXPECT_EQ(tools.loginShells(), 1u);
 
     std::vector<std::string> expected = {
         "🔵 ===== STARTING PORT SCAN =====",
-        "🔵 Found 17 lines from lsof",
+        "🔵 Found 19 lines from lsof",
+        "⏭️ Skipping lsof line: PID abc is not a positive number",
+        "⏭️ Skipping lsof line: PID 99999999999 is not a positive number",
+        "⏭️ Skipping lsof line: port 70000 is out of range",
         "🔍 Checking Docker availability...",
         "🔴 Failed to execute docker command",
         // `2>&1` sends bash's "command not found" to the discarded standard output.
@@ -341,8 +393,8 @@ TEST(PortScannerScan, KeepsFirstLineOfEachPortAndIPVersionInLsofOrder)
         "⏭️ Skipping Docker check for 'node' on port 3000",
     };
     for (const auto& [name, number] : std::vector<std::pair<std::string, std::string>>{
-             {"python3", "5000"}, {"python3", "5000"}, {"ruby", "8080"}, {"weird", "9001"},
-             {"ControlCenter", "7000"}, {"ControlCe", "7001"}, {"big", "7002"}, {"systemd-r", "53"},
+             {"python3", "5000"}, {"python3", "5000"}, {"ruby", "8080"}, {"late", "9001"},
+             {"ControlCenter", "7000"}, {"ControlCe", "7001"}, {"systemd-r", "53"},
              {"nginx", "8081"}}) {
         expected.push_back("🔴 Docker previously checked - not available");
         expected.push_back("🔴 Docker not available for port check");
@@ -534,6 +586,7 @@ TEST(PortScannerScan, NamesWithLsofEscapesComeFromPs)
         {"node", "node-server", "node"},
         {"Xorg", "Xorg-other", "Xorg"},
         {"x^y", "x^y and more", "x^y"},  // "^" before a lower-case letter is no escape
+        {"raw\tx", "raw\tx", "raw\u2409x"},   // a control character lsof did not escape
     };
     AnsweringTools tools(false);
     std::string listing = lsofHeading;
@@ -672,7 +725,9 @@ TEST(PortScannerScan, EachDockerLineRunsOncePerScanWithTheSameResultsAndLines)
     tools.answer("containers", webLine + "\n" + dbLine + "\n");
     tools.answer("ids", webID.substr(0, 12) + "\n" + dbID.substr(0, 12) + "\n");
     tools.answer("inspect-" + webID.substr(0, 12), webID + "|/web|nginx:1.25|{\"80/tcp\":[{\"HostPort\":\"8080\"}]}\n");
-    tools.answer("inspect-" + dbID.substr(0, 12), dbID + "|/db|postgres:16|{\"5435/tcp\":null,\"5436/tcp\":null}\n");
+    // Published on the host, though `docker ps` shows them otherwise.
+    tools.answer("inspect-" + dbID.substr(0, 12), dbID + "|/db|postgres:16|{\"5435/tcp\":[{\"HostPort\":\"5435\"}],"
+                                                          "\"5436/tcp\":[{\"HostPort\":\"5436\"}]}\n");
 
     std::string listing = lsofHeading;
     std::vector<Port> expectedPorts;
@@ -937,12 +992,14 @@ TEST(PortScannerRealTools, FindsTheListenersThisTestOpens)
 
 TEST(PortScannerRealTools, ServersWithOddNamesReadAsSuch)
 {
-    // lsof shows these as a\x20b, p\xc3\xa4 and line\nbrk; procps's ps shows a control
-    // character as "?".
+    // lsof shows these as a\x20b, p\xc3\xa4, line\nbrk and a\xf0\x9f; procps's ps shows a
+    // control character as "?", and so each byte of the fourth rocket, which the kernel cut
+    // after 15 bytes.
     NamedChild spaced("a b", true);
     NamedChild accented("p\u00e4f", true);
     NamedChild broken("line\nbrk", true);
-    ASSERT_TRUE(spaced.ok() && accented.ok() && broken.ok());
+    NamedChild rockets("a\U0001F680\U0001F680\U0001F680\U0001F680", true);
+    ASSERT_TRUE(spaced.ok() && accented.ok() && broken.ok() && rockets.ok());
 
     std::vector<Port> ports;
     captureLines([&] { ports = PortScanner::scanPorts(); });
@@ -950,7 +1007,8 @@ TEST(PortScannerRealTools, ServersWithOddNamesReadAsSuch)
     const std::string ownExecutable = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const auto& [child, name] : {std::pair<const NamedChild*, std::string>{&spaced, "a b"},
                                       {&accented, "p\u00e4f"},
-                                      {&broken, "line?brk"}}) {
+                                      {&broken, "line?brk"},
+                                      {&rockets, "a\U0001F680\U0001F680\U0001F680"}}) {
         SCOPED_TRACE(name);
         const auto found = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
             return p.number == child->port() && p.ipVersion == Port::IPVersion::ipv4;
@@ -960,6 +1018,7 @@ TEST(PortScannerRealTools, ServersWithOddNamesReadAsSuch)
         EXPECT_EQ(found->processInfo->pid, child->pid());
         EXPECT_EQ(found->processInfo->name, name);
         EXPECT_EQ(found->processInfo->path, ownExecutable);
+        EXPECT_TRUE(found->processInfo->startTime.has_value());
     }
 }
 
