@@ -130,9 +130,10 @@ ProcessInfo processOf(const PortScanner::LsofRow& row, const ProcessFacts& facts
 
 // Whether the port's container is to be looked up: its process looks like Docker or OrbStack,
 // or `docker ps` mentions the port.
-bool mayBelongToAContainer(const ProcessInfo& process, const std::string& portText, bool looksLikeContainerRuntime,
-                           std::int64_t port, ContainerLookup::DockerAvailability& availability)
+bool mayBelongToAContainer(const ProcessInfo& process, bool looksLikeContainerRuntime, std::int64_t port,
+                           ContainerLookup::DockerAvailability& availability)
 {
+    const std::string portText = std::to_string(port);
     if (looksLikeContainerRuntime) {
         DebugLog::print("🟢 Found OrbStack/Docker process: '" + process.name + "' on port " + portText);
         DebugLog::print("   Command: " + process.name);
@@ -157,7 +158,7 @@ void addContainer(ProcessInfo& process, std::int64_t port, ContainerLookup::Dock
     const std::string lowerName = text::lowercasedForMatch(process.name);
     const bool looksLikeOrbStack = lowerName.find("orbstack") != std::string::npos;
     const bool looksLikeDocker = lowerName.find("docker") != std::string::npos;
-    if (!mayBelongToAContainer(process, portText, looksLikeDocker || looksLikeOrbStack, port, availability)) {
+    if (!mayBelongToAContainer(process, looksLikeDocker || looksLikeOrbStack, port, availability)) {
         return;
     }
     std::optional<DockerInfo> container = ContainerLookup::detectDockerContainerByPort(port, availability);
