@@ -35,9 +35,9 @@ public:
 
     // One row of the `lsof` table: the columns the scan reads, checked.
     struct LsofRow {
-        std::string command;  // COMMAND, made visible (text::visibleText), lsof's escapes kept
-        std::int32_t pid = 0;  // PID, a positive number
-        std::string user;      // USER, made visible
+        std::string command;    // COMMAND, made visible (text::visibleText), lsof's escapes kept
+        std::int32_t pid = 0;   // PID, a positive number
+        std::string user;       // USER, made visible
         ParsedAddress address;  // NAME, with a port from 1 to 65535
 
         bool operator==(const LsofRow&) const = default;
