@@ -559,11 +559,14 @@ TEST(PortScannerScan, TheDockerLinesRunBesideLsofInOneLoginShell)
                          "   ID: 0123456789ab",
                          std::string("   OrbStack: ") + (orb ? "true" : "false"),
                      }));
+    // The login shell starts just before lsof, so either may be the first to run; both come
+    // before the scan's ps, which waits for lsof.
     const auto calls = tools.calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "lsof -iTCP -sTCP:LISTEN -n -P");
+    const auto lsof = std::find(calls.begin(), calls.end(), "lsof -iTCP -sTCP:LISTEN -n -P");
     const auto probe = std::find(calls.begin(), calls.end(), "docker --version");
     const auto ps = std::find(calls.begin(), calls.end(), "ps -o pid:10=,comm=,exe= -p 300,301");
+    ASSERT_NE(ps, calls.end());
+    EXPECT_LT(lsof, ps);
     EXPECT_LT(probe, ps) << "the probe ran after lsof";
     EXPECT_EQ(tools.loginShells(), 1u);
 }
