@@ -292,8 +292,10 @@ bool ContainerLookup::isDockerPort(std::int64_t port, DockerAvailability& availa
     } catch (const SystemCommand::CommandError&) {
         return false;
     }
+    // Any mention leads to the full lookup, which decides; a port inside a published range is
+    // mentioned by the range.
     const std::string portText = std::to_string(port);
-    if (!contains(output, portText)) {
+    if (!contains(output, portText) && !publishedRangeHolding(output, port)) {
         return false;
     }
     DebugLog::print("🟨 Port " + portText + " found in docker ps output");

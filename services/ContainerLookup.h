@@ -53,7 +53,8 @@ public:
     // Probes the `docker` client once per record: "docker" when it answers, else nothing.
     static std::optional<std::string> findDocker(DockerAvailability& availability);
 
-    // Whether `docker ps` mentions the port number anywhere in its ports column.
+    // Whether `docker ps` mentions the port number anywhere in its ports column, or publishes a
+    // range that holds it.
     static bool isDockerPort(std::int64_t port, DockerAvailability& availability);
 
     // The container that publishes the port: the container search, then the OrbStack search.

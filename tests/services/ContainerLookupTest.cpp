@@ -107,12 +107,14 @@ TEST(ContainerLookupIndirectCheck, PlainSubstringOfThePortsOutput)
         int status;
         bool expected;
     };
-    const Case cases[] = {{80, 0, true}, {8080, 0, true}, {8, 0, true}, {443, 0, false}, {80, 1, false}};
+    // 7001 lies in a published range.
+    const Case cases[] = {{80, 0, true},  {8080, 0, true}, {8, 0, true},     {443, 0, false},
+                          {80, 1, false}, {7001, 0, true}, {7003, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.port) + " status " + std::to_string(c.status));
         AnsweringTools tools;
         tools.answer("version", dockerVersion);
-        tools.answer("ports", "0.0.0.0:8080->80/tcp\n", c.status);
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n0.0.0.0:7000-7002->7000-7002/tcp\n", c.status);
         ContainerLookup::DockerAvailability record;
         captureLines([&] { ContainerLookup::findDocker(record); });
 
