@@ -544,7 +544,9 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     if (const auto missing = missingPrerequisite()) {
         GTEST_SKIP() << *missing;
     }
-    const Clock::time_point began = Clock::now();
+    // How long each stage took, for the line at the end (CI runs this test in each of its runs).
+    std::vector<std::pair<std::string, Clock::time_point>> stages = {{"", Clock::now()}};
+    const auto stageDone = [&stages](const std::string& name) { stages.emplace_back(name, Clock::now()); };
     test::TempDir folder;
     PrivateNetwork network;
     if (network.failure()) {
@@ -554,6 +556,7 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     if (const auto reason = engine.start()) {
         GTEST_SKIP() << *reason;
     }
+    stageDone("engine started");
 
     const std::string image = "tidewell-busybox";
     ASSERT_NO_FATAL_FAILURE(engine.importBusybox(image));
@@ -578,6 +581,7 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     }
     const UniqueFd nativeServer = listenOnLoopback(5432);
     const UniqueFd heldConnection = connectionEchoedThrough(15432, commandLimit);
+    stageDone("image and containers");
 
     // Port, and the container it must show ("" for none).
     const std::vector<std::pair<std::int64_t, std::string>> expected = {
@@ -604,25 +608,34 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
                 listed = true;
                 SCOPED_TRACE(std::string(toString(port.ipVersion)));
                 const std::optional<DockerInfo> found = port.processInfo ? port.processInfo->dockerInfo : std::nullopt;
-                EXPECT_EQ(found ? found->containerName : "", container);
+                const std::string shown = found ? found->containerName : "";
+                EXPECT_EQ(shown, container) << "(\"\" is no container)";
                 if (found && !container.empty() && found->containerName == container) {
                     EXPECT_EQ(found->containerID, ids[container].substr(0, 12));
                 }
             }
             EXPECT_TRUE(listed) << "the scan does not list the port";
         }
+        stageDone("scan with " + client.string());
     }
 
     const std::vector<std::string> leftovers = engine.stop();
-    EXPECT_TRUE(leftovers.empty()) << "left behind:\n" << [&] {
-        std::string all;
-        for (const std::string& line : leftovers) {
-            all += line + "\n";
-        }
-        return all;
-    }();
-    std::cout << "The engine test took "
-              << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count() << " s\n";
+    stageDone("teardown");
+    std::string lines;
+    for (const std::string& line : leftovers) {
+        lines += line + "\n";
+    }
+    EXPECT_TRUE(leftovers.empty()) << "left behind:\n" << lines;
+
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    std::cout << "The engine test took " << duration_cast<milliseconds>(stages.back().second - stages.front().second).count()
+              << " ms:";
+    for (std::size_t i = 1; i < stages.size(); ++i) {
+        std::cout << (i > 1 ? "," : "") << " " << stages[i].first << " "
+                  << duration_cast<milliseconds>(stages[i].second - stages[i - 1].second).count() << " ms";
+    }
+    std::cout << std::endl;
 }
 
 }  // namespace
