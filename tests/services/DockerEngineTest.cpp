@@ -291,7 +291,7 @@ void removeCgroup(const fs::path& folder)
 class DockerEngine {
 public:
     explicit DockerEngine(fs::path folder)
-        : folder_(std::move(folder)), cgroupParent_("tidewell-" + folder_.filename().string())
+        : folder_(std::move(folder)), cgroupParent_(folder_.filename().string())
     {
     }
     ~DockerEngine()
