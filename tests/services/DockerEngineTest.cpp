@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -20,7 +19,6 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +31,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -348,7 +345,7 @@ public:
             }
             ::dup2(logFd, STDOUT_FILENO);
             ::dup2(logFd, STDERR_FILENO);
-            const int nothing = ::open("/dev/null", O_RDONLY);
+            const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             ::dup2(nothing, STDIN_FILENO);
             ::execv(argv[0].c_str(), pointers.data());
             ::_exit(127);
@@ -428,6 +425,8 @@ public:
             return {};
         }
         std::vector<std::string> leftovers;
+        // Everything the engine runs now, containers included, must be gone at the end.
+        const std::vector<SeenProcess> started = descendantsOf(unsharePid_);
         // Asked to go, the engine takes its containers' network and proxies down itself.
         try {
             const std::vector<std::string> ids = SystemCommand::splitLines(docker({"ps", "--all", "--quiet"}));
@@ -440,7 +439,6 @@ public:
             leftovers.push_back(std::string("containers not removed: ") + error.what());
         }
 
-        const std::vector<SeenProcess> started = descendantsOf(unsharePid_);
         for (const SeenProcess& process : started) {
             // The engine leads its PID namespace, as the one child of `unshare`.
             if (parentOf(process.pid) == unsharePid_) {
@@ -583,9 +581,10 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     const UniqueFd heldConnection = connectionEchoedThrough(15432, commandLimit);
     stageDone("image and containers");
 
-    // Port, and the container it must show ("" for none).
+    // Port, and the container it must show. No container name holds parentheses.
+    const std::string none = "(none)";
     const std::vector<std::pair<std::int64_t, std::string>> expected = {
-        {8000, "rng"}, {8001, "rng"}, {8002, "rng"}, {18001, "api2"}, {15432, "pg2"}, {8080, "web"}, {5432, ""},
+        {8000, "rng"}, {8001, "rng"}, {8002, "rng"}, {18001, "api2"}, {15432, "pg2"}, {8080, "web"}, {5432, none},
     };
     const fs::path home = folder.path() / "home";
     for (const fs::path& client : clientsToScanWith()) {
@@ -608,9 +607,8 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
                 listed = true;
                 SCOPED_TRACE(std::string(toString(port.ipVersion)));
                 const std::optional<DockerInfo> found = port.processInfo ? port.processInfo->dockerInfo : std::nullopt;
-                const std::string shown = found ? found->containerName : "";
-                EXPECT_EQ(shown, container) << "(\"\" is no container)";
-                if (found && !container.empty() && found->containerName == container) {
+                EXPECT_EQ(found ? found->containerName : none, container);
+                if (found && found->containerName == container) {
                     EXPECT_EQ(found->containerID, ids[container].substr(0, 12));
                 }
             }
