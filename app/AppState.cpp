@@ -66,30 +66,15 @@ AppState::AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner
 
 AppState::~AppState() = default;
 
-const std::array<std::int64_t, 43>& AppState::developerPorts()
-{
-    static const std::array<std::int64_t, 43> numbers = [] {
-        std::array<std::int64_t, 43> all{};
-        std::ranges::transform(Port::developerPortTable(), all.begin(), &Port::DeveloperPort::number);
-        return all;
-    }();
-    return numbers;
-}
-
 QVariantList AppState::developerPortNumbers()
 {
+    const auto& numbers = PortListRule::developerPorts();
     QVariantList list;
-    list.reserve(static_cast<qsizetype>(developerPorts().size()));
-    for (const std::int64_t number : developerPorts()) {
+    list.reserve(static_cast<qsizetype>(numbers.size()));
+    for (const std::int64_t number : numbers) {
         list.append(QVariant::fromValue<qint64>(number));
     }
     return list;
-}
-
-bool AppState::isDeveloperPort(std::int64_t number)
-{
-    // The list is exactly the numbers that the role table names.
-    return Port::categoryForPortNumber(number) != Port::Category::other;
 }
 
 // Setters: store, notify, then run the field's observer if it has one. All of this happens

@@ -198,9 +198,9 @@ void PortListModel::setAppState(AppState* appState)
         // The flag is set before the state lists the ports in their new order: the rows are
         // regrouped first, then reordered, as two changes.
         connect(appState_, &AppState::sortByDeveloperPriorityChanged, this,
-                [this] { setGrouped(appState_->sortByDeveloperPriority()); });
+                [this] { setGrouped(PortListRule::grouped(appState_->sortByDeveloperPriority())); });
         connect(appState_, &AppState::filteredPortsChanged, this, [this] { setPorts(appState_->filteredPorts()); });
-        setGrouped(appState_->sortByDeveloperPriority());
+        setGrouped(PortListRule::grouped(appState_->sortByDeveloperPriority()));
         setPorts(appState_->filteredPorts());
     }
     emit appStateChanged();

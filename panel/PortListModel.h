@@ -21,9 +21,9 @@ namespace tidewell {
 class Workspace;
 
 // The rows of the port list: the ports that `appState` lists (`filteredPorts`) in their order,
-// or, while its developer order is on (`grouped`), gathered by role as PortListRule groups
-// them, each group opened by a header row of its own (`isHeader`) that carries the group's
-// category, label and size.
+// or, while PortListRule groups them (`grouped`: in developer order), gathered by role, each
+// group opened by a header row of its own (`isHeader`) that carries the group's category,
+// label and size.
 //
 //     PortListModel { appState: list.appState }
 //
