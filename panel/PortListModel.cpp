@@ -275,7 +275,7 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
     case HasProcessRole: return facts.hasProcess;
     case ProcessNameRole: return facts.processName;
     case PidRole: return facts.pid;
-    case UserRole: return facts.user;
+    case ProcessUserRole: return facts.user;
     case HasContainerRole: return facts.hasContainer;
     case ContainerNameRole: return facts.containerName;
     case ContainerIDRole: return facts.containerID;
@@ -298,7 +298,7 @@ QHash<int, QByteArray> PortListModel::roleNames() const
         {HasProcessRole, "hasProcess"},
         {ProcessNameRole, "processName"},
         {PidRole, "pid"},
-        {UserRole, "user"},
+        {ProcessUserRole, "user"},
         {HasContainerRole, "hasContainer"},
         {ContainerNameRole, "containerName"},
         {ContainerIDRole, "containerID"},

@@ -67,7 +67,7 @@ public:
         HasProcessRole,
         ProcessNameRole,
         PidRole,
-        UserRole,
+        ProcessUserRole,
         HasContainerRole,
         ContainerNameRole,
         ContainerIDRole,
