@@ -33,9 +33,10 @@ QEasingCurve easeInOut()
     return curve;
 }
 
-// Calls `handle` with the error that a scan threw.
+// Calls `handle` with the error that a scan or a kill threw; one that is no std::exception comes
+// as "unknown error".
 template <typename Handler>
-void withScanError(const std::exception_ptr& error, Handler&& handle)
+void withError(const std::exception_ptr& error, Handler&& handle)
 {
     try {
         std::rethrow_exception(error);
@@ -251,7 +252,7 @@ void AppState::scanPorts()
         },
         [this, number](const std::exception_ptr& error) {
             const bool applies = endScan(number, true);
-            withScanError(error, [this, applies](const std::exception& cause) {
+            withError(error, [this, applies](const std::exception& cause) {
                 if (applies) {
                     setErrorMessage(scanFailureText(cause));
                 }
@@ -286,7 +287,7 @@ void AppState::refresh()
             if (!endScan(number, false)) {
                 return;
             }
-            withScanError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
+            withError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
         });
 }
 
@@ -321,16 +322,10 @@ void AppState::killEnded(const std::exception_ptr& error)
         emit killFinished(true);
         return;
     }
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        // Both error types of the services give their text form as what().
-        text = failure.what();
-    } catch (...) {
-        text = "unknown error";
-    }
-    DebugLog::print("Failed to kill process: " + text);
+    // Both error types of the services give their text form as what().
+    withError(error, [](const std::exception& failure) {
+        DebugLog::print(std::string("Failed to kill process: ") + failure.what());
+    });
     // Whatever failed, the row may show a process that is gone or has changed: the list is read
     // again so that no stale row stays.
     scanPorts();
