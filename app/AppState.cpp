@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,24 @@ QString scanFailureText(const std::exception& error)
 {
     return QStringLiteral("Failed to scan ports: ") + AnalyticsManager::errorDescription(error);
 }
+
+// The flags kept in the user defaults, in the order they are read and written, with the fields
+// that hold them.
+struct StoredFlag {
+    const SettingsStore::Flag& flag;
+    bool (AppState::*get)() const;
+    void (AppState::*set)(bool);
+};
+
+constexpr std::array<StoredFlag, 5> storedFlags = {{
+    {SettingsStore::showSystemProcesses, &AppState::showSystemProcesses, &AppState::setShowSystemProcesses},
+    {SettingsStore::sortByDeveloperPriority, &AppState::sortByDeveloperPriority,
+     &AppState::setSortByDeveloperPriority},
+    {SettingsStore::showDockIcon, &AppState::showDockIcon, &AppState::setShowDockIcon},
+    {SettingsStore::showConfirmationDialogs, &AppState::showConfirmationDialogs,
+     &AppState::setShowConfirmationDialogs},
+    {SettingsStore::launchAtLogin, &AppState::launchAtLogin, &AppState::setLaunchAtLogin},
+}};
 
 }  // namespace
 
@@ -387,31 +406,25 @@ void AppState::saveFavorites()
 
 void AppState::loadSettings()
 {
-    setShowSystemProcesses(settings_.load(SettingsStore::showSystemProcesses));
-    setSortByDeveloperPriority(settings_.load(SettingsStore::sortByDeveloperPriority));
-    setShowDockIcon(settings_.load(SettingsStore::showDockIcon));
-    setShowConfirmationDialogs(settings_.load(SettingsStore::showConfirmationDialogs));
-    setLaunchAtLogin(settings_.load(SettingsStore::launchAtLogin));
+    for (const StoredFlag& stored : storedFlags) {
+        (this->*stored.set)(settings_.load(stored.flag));
+    }
     // Show what the system really does now.
     setLaunchAtLogin(loginItem_.status() == LoginItem::Status::enabled);
 }
 
 void AppState::saveSettings()
 {
-    settings_.save(SettingsStore::showSystemProcesses, showSystemProcesses_);
-    settings_.save(SettingsStore::sortByDeveloperPriority, sortByDeveloperPriority_);
-    settings_.save(SettingsStore::showDockIcon, showDockIcon_);
-    settings_.save(SettingsStore::showConfirmationDialogs, showConfirmationDialogs_);
-    settings_.save(SettingsStore::launchAtLogin, launchAtLogin_);
+    for (const StoredFlag& stored : storedFlags) {
+        settings_.save(stored.flag, (this->*stored.get)());
+    }
 }
 
 void AppState::resetSettings()
 {
-    setShowSystemProcesses(SettingsStore::showSystemProcesses.defaultValue);
-    setSortByDeveloperPriority(SettingsStore::sortByDeveloperPriority.defaultValue);
-    setShowDockIcon(SettingsStore::showDockIcon.defaultValue);
-    setShowConfirmationDialogs(SettingsStore::showConfirmationDialogs.defaultValue);
-    setLaunchAtLogin(SettingsStore::launchAtLogin.defaultValue);
+    for (const StoredFlag& stored : storedFlags) {
+        (this->*stored.set)(stored.flag.defaultValue);
+    }
     saveSettings();
 }
 
