@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -33,9 +34,10 @@ QEasingCurve easeInOut()
     return curve;
 }
 
-// Calls `handle` with the error that a scan threw.
+// Calls `handle` with the error that a scan or a kill threw; one that is no std::exception comes
+// as "unknown error".
 template <typename Handler>
-void withScanError(const std::exception_ptr& error, Handler&& handle)
+void withError(const std::exception_ptr& error, Handler&& handle)
 {
     try {
         std::rethrow_exception(error);
@@ -50,6 +52,24 @@ QString scanFailureText(const std::exception& error)
 {
     return QStringLiteral("Failed to scan ports: ") + AnalyticsManager::errorDescription(error);
 }
+
+// The flags kept in the user defaults, in the order they are read and written, with the fields
+// that hold them.
+struct StoredFlag {
+    const SettingsStore::Flag& flag;
+    bool (AppState::*get)() const;
+    void (AppState::*set)(bool);
+};
+
+constexpr std::array<StoredFlag, 5> storedFlags = {{
+    {SettingsStore::showSystemProcesses, &AppState::showSystemProcesses, &AppState::setShowSystemProcesses},
+    {SettingsStore::sortByDeveloperPriority, &AppState::sortByDeveloperPriority,
+     &AppState::setSortByDeveloperPriority},
+    {SettingsStore::showDockIcon, &AppState::showDockIcon, &AppState::setShowDockIcon},
+    {SettingsStore::showConfirmationDialogs, &AppState::showConfirmationDialogs,
+     &AppState::setShowConfirmationDialogs},
+    {SettingsStore::launchAtLogin, &AppState::launchAtLogin, &AppState::setLaunchAtLogin},
+}};
 
 }  // namespace
 
@@ -66,30 +86,15 @@ AppState::AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner
 
 AppState::~AppState() = default;
 
-const std::array<std::int64_t, 43>& AppState::developerPorts()
-{
-    static const std::array<std::int64_t, 43> numbers = [] {
-        std::array<std::int64_t, 43> all{};
-        std::ranges::transform(Port::developerPortTable(), all.begin(), &Port::DeveloperPort::number);
-        return all;
-    }();
-    return numbers;
-}
-
 QVariantList AppState::developerPortNumbers()
 {
+    const auto& numbers = PortListRule::developerPorts();
     QVariantList list;
-    list.reserve(static_cast<qsizetype>(developerPorts().size()));
-    for (const std::int64_t number : developerPorts()) {
+    list.reserve(static_cast<qsizetype>(numbers.size()));
+    for (const std::int64_t number : numbers) {
         list.append(QVariant::fromValue<qint64>(number));
     }
     return list;
-}
-
-bool AppState::isDeveloperPort(std::int64_t number)
-{
-    // The list is exactly the numbers that the role table names.
-    return Port::categoryForPortNumber(number) != Port::Category::other;
 }
 
 // Setters: store, notify, then run the field's observer if it has one. All of this happens
@@ -266,7 +271,7 @@ void AppState::scanPorts()
         },
         [this, number](const std::exception_ptr& error) {
             const bool applies = endScan(number, true);
-            withScanError(error, [this, applies](const std::exception& cause) {
+            withError(error, [this, applies](const std::exception& cause) {
                 if (applies) {
                     setErrorMessage(scanFailureText(cause));
                 }
@@ -301,7 +306,7 @@ void AppState::refresh()
             if (!endScan(number, false)) {
                 return;
             }
-            withScanError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
+            withError(error, [this](const std::exception& cause) { setErrorMessage(scanFailureText(cause)); });
         });
 }
 
@@ -336,16 +341,10 @@ void AppState::killEnded(const std::exception_ptr& error)
         emit killFinished(true);
         return;
     }
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        // Both error types of the services give their text form as what().
-        text = failure.what();
-    } catch (...) {
-        text = "unknown error";
-    }
-    DebugLog::print("Failed to kill process: " + text);
+    // Both error types of the services give their text form as what().
+    withError(error, [](const std::exception& failure) {
+        DebugLog::print(std::string("Failed to kill process: ") + failure.what());
+    });
     // Whatever failed, the row may show a process that is gone or has changed: the list is read
     // again so that no stale row stays.
     scanPorts();
@@ -407,31 +406,25 @@ void AppState::saveFavorites()
 
 void AppState::loadSettings()
 {
-    setShowSystemProcesses(settings_.load(SettingsStore::showSystemProcesses));
-    setSortByDeveloperPriority(settings_.load(SettingsStore::sortByDeveloperPriority));
-    setShowDockIcon(settings_.load(SettingsStore::showDockIcon));
-    setShowConfirmationDialogs(settings_.load(SettingsStore::showConfirmationDialogs));
-    setLaunchAtLogin(settings_.load(SettingsStore::launchAtLogin));
+    for (const StoredFlag& stored : storedFlags) {
+        (this->*stored.set)(settings_.load(stored.flag));
+    }
     // Show what the system really does now.
     setLaunchAtLogin(loginItem_.status() == LoginItem::Status::enabled);
 }
 
 void AppState::saveSettings()
 {
-    settings_.save(SettingsStore::showSystemProcesses, showSystemProcesses_);
-    settings_.save(SettingsStore::sortByDeveloperPriority, sortByDeveloperPriority_);
-    settings_.save(SettingsStore::showDockIcon, showDockIcon_);
-    settings_.save(SettingsStore::showConfirmationDialogs, showConfirmationDialogs_);
-    settings_.save(SettingsStore::launchAtLogin, launchAtLogin_);
+    for (const StoredFlag& stored : storedFlags) {
+        settings_.save(stored.flag, (this->*stored.get)());
+    }
 }
 
 void AppState::resetSettings()
 {
-    setShowSystemProcesses(SettingsStore::showSystemProcesses.defaultValue);
-    setSortByDeveloperPriority(SettingsStore::sortByDeveloperPriority.defaultValue);
-    setShowDockIcon(SettingsStore::showDockIcon.defaultValue);
-    setShowConfirmationDialogs(SettingsStore::showConfirmationDialogs.defaultValue);
-    setLaunchAtLogin(SettingsStore::launchAtLogin.defaultValue);
+    for (const StoredFlag& stored : storedFlags) {
+        (this->*stored.set)(stored.flag.defaultValue);
+    }
     saveSettings();
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -90,9 +89,7 @@ public:
     AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner = {}, QObject* parent = nullptr);
     ~AppState() override;
 
-    // The 43 port numbers that come first in the developer order, in display order.
-    static const std::array<std::int64_t, 43>& developerPorts();
-    static bool isDeveloperPort(std::int64_t number);
+    // PortListRule::developerPorts() for QML.
     static QVariantList developerPortNumbers();
 
     // Field accessors.

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 
-#include "app/AppState.h"
 #include "services/SystemProcesses.h"
 
 namespace tidewell {
@@ -32,6 +31,22 @@ bool decimalContains(std::int64_t value, const std::string& query)
 }
 
 }  // namespace
+
+const std::array<std::int64_t, 43>& PortListRule::developerPorts()
+{
+    static const std::array<std::int64_t, 43> numbers = [] {
+        std::array<std::int64_t, 43> all{};
+        std::ranges::transform(Port::developerPortTable(), all.begin(), &Port::DeveloperPort::number);
+        return all;
+    }();
+    return numbers;
+}
+
+bool PortListRule::isDeveloperPort(std::int64_t number)
+{
+    // The list is exactly the numbers that the role table names.
+    return Port::categoryForPortNumber(number) != Port::Category::other;
+}
 
 PortListRule::Search::Search(const QString& text)
     : text_(text), asTyped_(text.toStdString()), lowered_(text.toLower()), loweredUtf8_(lowered_.toStdString())
@@ -132,8 +147,8 @@ PortListRule::Listed PortListRule::list(const std::vector<Port>& ports, const Fi
     if (filters.developerOrder) {
         // Developer ports first; within each group by number.
         std::stable_sort(kept.begin(), kept.end(), [](const Port* a, const Port* b) {
-            const bool aFirst = AppState::isDeveloperPort(a->number);
-            const bool bFirst = AppState::isDeveloperPort(b->number);
+            const bool aFirst = isDeveloperPort(a->number);
+            const bool bFirst = isDeveloperPort(b->number);
             if (aFirst != bFirst) {
                 return aFirst;
             }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +16,17 @@
 namespace tidewell {
 
 // Why a port is listed, where, and under which header: the ports the panel lists and their
-// groups, worked out from the scanned ports and the state's filter flags alone. The state
+// groups, worked out from the port records and the state's filter flags alone. The state
 // keeps the list (AppState::applyFilters), the port list model the groups; neither decides
 // anything of its own.
 class PortListRule {
 public:
     PortListRule() = delete;
+
+    // The 43 port numbers that come first in the developer order, in the order the settings
+    // show them: exactly the numbers to which the port role table gives a role.
+    static const std::array<std::int64_t, 43>& developerPorts();
+    static bool isDeveloperPort(std::int64_t number);
 
     // The flags the list depends on, as the state holds them.
     struct Filters {
@@ -74,6 +80,9 @@ public:
     // the order: by number, developer ports first in developer order. Ports of one number keep
     // the order they were scanned in.
     static Listed list(const std::vector<Port>& ports, const Filters& filters);
+
+    // Whether the list is shown in groups by role: while it is in developer order.
+    static constexpr bool grouped(bool developerOrder) { return developerOrder; }
 
     // The order in which groups are listed.
     static constexpr std::array<Port::Category, 8> categoryOrder = {

@@ -20,6 +20,7 @@
 
 #include "NullAnalyticsClient.h"
 #include "app/AppState.h"
+#include "app/PortListRule.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
@@ -45,7 +46,7 @@ std::vector<Port> makePorts()
     std::vector<Port> ports;
     ports.reserve(10000);
     for (int i = 0; i < 5000; ++i) {
-        const std::int64_t number = (i % 4 == 0) ? AppState::developerPorts()[random() % 43] : 1024 + random() % 60000;
+        const std::int64_t number = (i % 4 == 0) ? PortListRule::developerPorts()[random() % 43] : 1024 + random() % 60000;
         std::optional<ProcessInfo> owner;
         if (i % 10 != 0) {
             ProcessInfo info;
@@ -111,7 +112,7 @@ std::vector<Port> plainFilter(const std::vector<Port>& ports, const QString& sea
         }
         result.push_back(port);
     }
-    const auto& list = AppState::developerPorts();
+    const auto& list = PortListRule::developerPorts();
     const auto listed = [&](std::int64_t n) { return std::find(list.begin(), list.end(), n) != list.end(); };
     std::stable_sort(result.begin(), result.end(), [&](const Port& a, const Port& b) {
         if (listed(a.number) != listed(b.number)) {

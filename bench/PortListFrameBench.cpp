@@ -36,6 +36,7 @@
 
 #include "NullAnalyticsClient.h"
 #include "app/AppState.h"
+#include "app/PortListRule.h"
 #include "base/QuickSetup.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/LoginItem.h"
@@ -61,7 +62,7 @@ std::vector<Port> makePorts(int count)
     ports.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Port port;
-        port.number = i < 43 ? AppState::developerPorts()[static_cast<std::size_t>(i)] : 20000 + i;
+        port.number = i < 43 ? PortListRule::developerPorts()[static_cast<std::size_t>(i)] : 20000 + i;
         port.address = i % 2 == 0 ? "127.0.0.1" : "::1";
         port.state = "LISTEN";
         port.ipVersion = i % 2 == 0 ? Port::IPVersion::ipv4 : Port::IPVersion::ipv6;

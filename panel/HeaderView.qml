@@ -17,39 +17,6 @@ RowLayout {
 
     readonly property bool hasScanned: !isNaN(appState.lastScanTime.getTime())
 
-    // The locale's short time format, always without seconds: some locales' short format
-    // carries them (the C locale's is "HH:mm:ss").
-    function shortTimeFormat() {
-        const format = Qt.locale().timeFormat(Locale.ShortFormat)
-        let result = ""
-        let i = 0
-        while (i < format.length) {
-            const c = format[i]
-            if (c === "'") {
-                // A quoted literal, copied as it is ('' stands for one quotation mark).
-                let end = format.indexOf("'", i + 1)
-                if (end < 0)
-                    end = format.length - 1
-                result += format.slice(i, end + 1)
-                i = end + 1
-            } else if (c === "s") {
-                // Seconds with any fraction after them ("ss.zzz"), and the separator before.
-                while (i < format.length && format[i] === "s")
-                    ++i
-                if (i + 1 < format.length && ".,".includes(format[i]) && format[i + 1] === "z") {
-                    ++i
-                    while (i < format.length && format[i] === "z")
-                        ++i
-                }
-                result = result.replace(/[^A-Za-z0-9']+$/, "")
-            } else {
-                result += c
-                ++i
-            }
-        }
-        return result.trim()
-    }
-
     function refreshAction() {
         AnalyticsManager.logClick("refresh", "menu_bar_view")
         AnalyticsManager.logManualRefresh()
@@ -86,10 +53,7 @@ RowLayout {
             Text {
                 objectName: "lastScanText"
                 visible: header.hasScanned
-                text: header.hasScanned
-                      ? "Last scan: " + header.appState.lastScanTime.toLocaleTimeString(Qt.locale(),
-                                                                                        header.shortTimeFormat())
-                      : ""
+                text: LastScanText.of(header.appState.lastScanTime)
                 textFormat: Text.PlainText
                 font: Theme.subtitleFont
                 color: Theme.secondaryTextColor

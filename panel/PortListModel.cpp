@@ -15,13 +15,6 @@ namespace tidewell {
 
 namespace {
 
-// A header row by its category (no port id is empty). A port row by its id, its occurrence and
-// whether it shows a container: a container's row is taller (two name lines), and a row must
-// never change its height in place, as a list view that is moving rows at that moment would
-// leave them where the old height put them. A port that gains or loses its container is
-// therefore a row that goes and another that comes.
-using RowKey = std::pair<QString, int>;
-
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -198,9 +191,9 @@ void PortListModel::setAppState(AppState* appState)
         // The flag is set before the state lists the ports in their new order: the rows are
         // regrouped first, then reordered, as two changes.
         connect(appState_, &AppState::sortByDeveloperPriorityChanged, this,
-                [this] { setGrouped(appState_->sortByDeveloperPriority()); });
+                [this] { setGrouped(PortListRule::grouped(appState_->sortByDeveloperPriority())); });
         connect(appState_, &AppState::filteredPortsChanged, this, [this] { setPorts(appState_->filteredPorts()); });
-        setGrouped(appState_->sortByDeveloperPriority());
+        setGrouped(PortListRule::grouped(appState_->sortByDeveloperPriority()));
         setPorts(appState_->filteredPorts());
     }
     emit appStateChanged();
@@ -275,7 +268,7 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const
     case HasProcessRole: return facts.hasProcess;
     case ProcessNameRole: return facts.processName;
     case PidRole: return facts.pid;
-    case UserRole: return facts.user;
+    case ProcessUserRole: return facts.user;
     case HasContainerRole: return facts.hasContainer;
     case ContainerNameRole: return facts.containerName;
     case ContainerIDRole: return facts.containerID;
@@ -298,7 +291,7 @@ QHash<int, QByteArray> PortListModel::roleNames() const
         {HasProcessRole, "hasProcess"},
         {ProcessNameRole, "processName"},
         {PidRole, "pid"},
-        {UserRole, "user"},
+        {ProcessUserRole, "user"},
         {HasContainerRole, "hasContainer"},
         {ContainerNameRole, "containerName"},
         {ContainerIDRole, "containerID"},
@@ -354,22 +347,38 @@ bool PortListModel::sameContent(const Row& a, const Row& b)
            sameFields(a.port, b.port);
 }
 
+// A header row by its category (no port id is empty). A port row by its id, its occurrence and
+// whether it shows a container: a container's row is taller (two name lines), and a row must
+// never change its height in place, as a list view that is moving rows at that moment would
+// leave them where the old height put them. A port that gains or loses its container is
+// therefore a row that goes and another that comes.
+PortListModel::RowKey PortListModel::keyOf(const Row& row)
+{
+    if (row.isHeader) {
+        return RowKey(QString(), static_cast<int>(row.groupCategory));
+    }
+    return RowKey(row.id, 2 * row.occurrence + (containerOf(row.port) != nullptr ? 1 : 0));
+}
+
 void PortListModel::apply(std::vector<Row> target)
 {
-    const auto keyOf = [](const Row& row) {
-        if (row.isHeader) {
-            return RowKey(QString(), static_cast<int>(row.groupCategory));
-        }
-        return RowKey(row.id, 2 * row.occurrence + (containerOf(row.port) != nullptr ? 1 : 0));
-    };
     const int oldCount = rowCount();
+    removeRowsNotIn(target);
+    placeRowsAs(target);
+    refreshChangedRows(target);
+    if (rowCount() != oldCount) {
+        emit countChanged();
+    }
+}
 
+void PortListModel::removeRowsNotIn(const std::vector<Row>& target)
+{
     QSet<RowKey> targetKeys;
     for (const Row& row : target) {
         targetKeys.insert(keyOf(row));
     }
 
-    // Rows that are gone, back to front, one signal per run of neighbours.
+    // Back to front, one signal per run of neighbours.
     for (int last = rowCount() - 1; last >= 0; --last) {
         if (targetKeys.contains(keyOf(rows_[static_cast<std::size_t>(last)]))) {
             continue;
@@ -383,7 +392,10 @@ void PortListModel::apply(std::vector<Row> target)
         endRemoveRows();
         last = first;
     }
+}
 
+void PortListModel::placeRowsAs(std::vector<Row>& target)
+{
     // The largest set of kept rows whose order already agrees with the target stays where it is;
     // every other kept row moves once, so one port moved elsewhere is one move.
     QHash<RowKey, int> keptAt;
@@ -431,27 +443,32 @@ void PortListModel::apply(std::vector<Row> target)
             placed = static_cast<int>(std::find_if(rows_.begin() + placed + 1, rows_.end(), isKey) - rows_.begin());
         } else {
             const int from = static_cast<int>(std::find_if(rows_.begin(), rows_.end(), isKey) - rows_.begin());
-            const int to = placed + 1;
-            if (from == to) {
-                placed = to;
-            } else {
-                beginMoveRows({}, from, from, {}, to);
-                if (from > to) {
-                    std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
-                    placed = to;
-                } else {
-                    std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to);
-                    placed = to - 1;
-                }
-                endMoveRows();
-            }
+            placed = moveRowAfter(from, placed);
         }
         ++keptIndex;
         ++i;
     }
+}
 
-    // The rows now match the target one for one; refresh those whose content changed, one
-    // signal per run of neighbours.
+int PortListModel::moveRowAfter(int from, int placed)
+{
+    const int to = placed + 1;
+    if (from == to) {
+        return to;
+    }
+    beginMoveRows({}, from, from, {}, to);
+    if (from > to) {
+        std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
+    } else {
+        std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to);
+    }
+    endMoveRows();
+    return from > to ? to : to - 1;
+}
+
+void PortListModel::refreshChangedRows(std::vector<Row>& target)
+{
+    // The rows match the target one for one; one signal per run of neighbours.
     int changedFrom = -1;
     for (int row = 0; row <= rowCount(); ++row) {
         const bool changed = row < rowCount() && !sameContent(rows_[static_cast<std::size_t>(row)],
@@ -474,10 +491,6 @@ void PortListModel::apply(std::vector<Row> target)
             emit dataChanged(index(changedFrom), index(row - 1));
             changedFrom = -1;
         }
-    }
-
-    if (rowCount() != oldCount) {
-        emit countChanged();
     }
 }
 

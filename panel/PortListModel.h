@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppState.h"
@@ -21,9 +22,9 @@ namespace tidewell {
 class Workspace;
 
 // The rows of the port list: the ports that `appState` lists (`filteredPorts`) in their order,
-// or, while its developer order is on (`grouped`), gathered by role as PortListRule groups
-// them, each group opened by a header row of its own (`isHeader`) that carries the group's
-// category, label and size.
+// or, while PortListRule groups them (`grouped`: in developer order), gathered by role, each
+// group opened by a header row of its own (`isHeader`) that carries the group's category,
+// label and size.
 //
 //     PortListModel { appState: list.appState }
 //
@@ -67,7 +68,7 @@ public:
         HasProcessRole,
         ProcessNameRole,
         PidRole,
-        UserRole,
+        ProcessUserRole,
         HasContainerRole,
         ContainerNameRole,
         ContainerIDRole,
@@ -197,8 +198,20 @@ private:
     IconRule iconRuleOf(const Port& port) const;
     // Works the icon rules out again once the desktop's icons are known.
     void updateIconRules();
-    // Turns the current rows into `target` with the model's change signals.
+    // Which row of a new list a row is, across lists.
+    using RowKey = std::pair<QString, int>;
+    static RowKey keyOf(const Row& row);
+    // Turns the current rows into `target` with the model's change signals, in three steps:
+    // the rows that are gone leave; the kept rows take the target order and the new ones come
+    // in; the kept rows whose content changed are refreshed.
     void apply(std::vector<Row> target);
+    void removeRowsNotIn(const std::vector<Row>& target);
+    // Moves and inserts; the inserted rows' facts are worked out here, from `target`.
+    void placeRowsAs(std::vector<Row>& target);
+    // Moves the row at `from` to just after row `placed`; returns where it now is.
+    int moveRowAfter(int from, int placed);
+    // Takes over the changed rows (and their facts) from `target`.
+    void refreshChangedRows(std::vector<Row>& target);
 
     QPointer<AppState> appState_;
     bool grouped_ = false;

@@ -56,17 +56,13 @@ Popup {
         dismiss();
     }
 
-    function restartRefreshTimer() {
-        appState.invalidateRefreshTimer();
-        appState.startAutoRefresh();
-    }
-
     function saveAndClose() {
         if (closing)
             return;
         AnalyticsManager.logClick("save", "settings_view");
         appState.saveSettings();
-        restartRefreshTimer();
+        // Stops the running timer first: the next automatic rescan comes a full interval from now.
+        appState.startAutoRefresh();
         dismiss();
     }
 
@@ -75,7 +71,7 @@ Popup {
     function resetToDefaults() {
         AnalyticsManager.logClick("reset_to_defaults", "settings_view");
         appState.resetSettings();
-        restartRefreshTimer();
+        appState.startAutoRefresh();
     }
 
     onSelectedTabChanged: {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "app/PortListRule.h"
+
 namespace tidewell::test {
 namespace {
 
@@ -157,14 +159,14 @@ TEST_F(AppStateFilters, DeveloperAndPlainOrderAreStable)
 
 TEST_F(AppStateFilters, DeveloperPortsAreTheFortyThreeDistinctNumbersWithARole)
 {
-    const auto& list = AppState::developerPorts();
+    const auto& list = PortListRule::developerPorts();
     EXPECT_EQ(list.front(), 3000);
     EXPECT_EQ(list.back(), 8118);
     EXPECT_EQ(std::set<std::int64_t>(list.begin(), list.end()).size(), 43u);
     for (std::int64_t number = 0; number < 70000; ++number) {
         const bool listed = std::find(list.begin(), list.end(), number) != list.end();
         ASSERT_EQ(listed, Port::categoryForPortNumber(number) != Port::Category::other) << number;
-        ASSERT_EQ(listed, AppState::isDeveloperPort(number)) << number;
+        ASSERT_EQ(listed, PortListRule::isDeveloperPort(number)) << number;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 
 #include "SettingsFixture.h"
+#include "app/PortListRule.h"
 
 namespace tidewell::test {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(SettingsSheetTest, DisplayPageShowsTheDeveloperPortsInOrderInASidewaysRow
             texts.push_back(chip->childItems().front()->property("text").toString());
         }
     }
-    const auto& ports = AppState::developerPorts();
+    const auto& ports = PortListRule::developerPorts();
     EXPECT_EQ(shown, std::vector<std::int64_t>(ports.begin(), ports.end()));
     ASSERT_EQ(texts.size(), 43u);
     EXPECT_EQ(texts[0], "3000");
