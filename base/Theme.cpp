@@ -1,10 +1,9 @@
 #include "base/Theme.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointF>
 
 #include "base/AdaptiveColor.h"
+#include "base/PaletteWatch.h"
 
 namespace tidewell {
 
@@ -35,18 +34,8 @@ QColor readable(const AdaptiveColor& color, const QPalette& palette)
 
 Theme::Theme(QObject* parent) : QObject(parent)
 {
-    // The application object announces a new palette to itself; every colour depends on it.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->installEventFilter(this);
-    }
-}
-
-bool Theme::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
-        emit paletteChanged();
-    }
-    return QObject::eventFilter(watched, event);
+    // Every colour depends on the application palette.
+    connect(&PaletteWatch::instance(), &PaletteWatch::changed, this, &Theme::paletteChanged);
 }
 
 QFont Theme::portNumberFont() { return systemFont(20, QFont::DemiBold); }

@@ -163,9 +163,6 @@ public:
 
 signals:
     void paletteChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace tidewell

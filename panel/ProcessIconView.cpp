@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/PaletteWatch.h"
 #include "platform/Bundle.h"
 #include "platform/Symbols.h"
 #include "services/DebugLog.h"
@@ -155,6 +156,9 @@ ProcessIconView::ProcessIconView(QString processName, qreal size, QQuickItem* pa
 {
     setAntialiasing(true);
     updateImplicitSize();
+    // The scene graph keeps what paint() drew until the item asks again, and the tiles and
+    // glyphs of several icons take their colours from the palette.
+    connect(&PaletteWatch::instance(), &PaletteWatch::changed, this, [this] { update(); });
 }
 
 int ProcessIconView::itemEdge(qreal size)

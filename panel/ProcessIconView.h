@@ -16,7 +16,8 @@ namespace tidewell {
 // The square icon that stands for a process (or a container's image) in a port row, chosen
 // from the name alone in four tiers tried in order: a bundle image, a drawn icon, a symbol on
 // a tinted rounded tile, or the default terminal tile. Nothing is cached: each time the view
-// paints, it makes the choice again from the name and traces it on standard output.
+// paints, it makes the choice again from the name and traces it on standard output. It paints
+// in the application's palette, and again whenever that palette changes.
 //
 // In QML: `ProcessIconView { processName: "node"; size: 32 }`; its implicit size is the icon's
 // edge in whole pixels.

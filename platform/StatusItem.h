@@ -16,7 +16,8 @@ namespace tidewell {
 // clicked(); it has no menu of its own.
 //
 // Once made visible it stays so: where the desktop has no tray yet, Qt puts the icon into an
-// X11 system tray as soon as one starts.
+// X11 system tray as soon as one starts. In an X11 system tray the icon asks for the tray's
+// common slot in the tray's own pixels, whatever Qt's scale factor, and fills the slot it gets.
 //
 // GUI thread only.
 class StatusItem : public QObject {
@@ -25,6 +26,8 @@ class StatusItem : public QObject {
 public:
     // The icon's size, in device-independent pixels.
     static constexpr int iconSize = 18;
+    // The side of the common tray slot that holds an icon of iconSize, in the tray's own pixels.
+    static constexpr int slotSize = 22;
 
     explicit StatusItem(QObject* parent = nullptr);
 
@@ -48,12 +51,17 @@ public:
     static std::optional<QIcon> symbolIcon(const QString& name);
     // The icon drawn from a letter (the application name's initial) in bold, centred.
     static QIcon letterIcon(const QString& letter);
+    // Both icons are drawn afresh for every size and device pixel ratio they are painted at, so
+    // they are sharp in a tray of any scale. In room for its own size or more an icon is
+    // iconSize; in less (a tray whose pixels are smaller than the application's), it takes the
+    // share of that room that it takes of a slot of slotSize, keeping the same margin.
 
-    // One rendering of such an icon at the given device pixel ratio; a null image where the
-    // icon above would be absent. Tray icons carry no colour of their own and must read on
-    // light and dark panels alike: the shape is drawn light, inside a thin dark outline.
-    static QImage symbolImage(const QString& name, qreal devicePixelRatio);
-    static QImage letterImage(const QString& letter, qreal devicePixelRatio);
+    // One rendering of such an icon at the given device pixel ratio, `edge` device-independent
+    // pixels square; a null image where the icon above would be absent. Tray icons carry no
+    // colour of their own and must read on light and dark panels alike: the shape is drawn
+    // light, inside a thin dark outline, which grows with the edge.
+    static QImage symbolImage(const QString& name, qreal devicePixelRatio, qreal edge = iconSize);
+    static QImage letterImage(const QString& letter, qreal devicePixelRatio, qreal edge = iconSize);
 
 signals:
     // A left or right click on the icon.

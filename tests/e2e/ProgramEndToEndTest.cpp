@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -170,6 +171,11 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (scaleFactor_.isEmpty()) {
+            environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        } else {
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor_);
+        }
         return environment;
     }
 
@@ -333,6 +339,22 @@ protected:
         return std::nullopt;
     }
 
+    // The tray's window on the screen, once trayer shows one.
+    std::optional<QRect> trayWindow() const
+    {
+        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
+        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+        const QString id = xdotool({"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
+        const QString described = id.isEmpty() ? QString() : xdotool({"getwindowgeometry", id});
+        const auto at = position.match(described);
+        const auto extent = size.match(described);
+        if (!at.hasMatch() || !extent.hasMatch()) {
+            return std::nullopt;
+        }
+        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
+                     extent.captured(2).toInt());
+    }
+
     // The tray icon: the program's one small window.
     std::optional<QRect> trayIcon() const
     {
@@ -402,6 +424,8 @@ protected:
     std::unique_ptr<OwnProcess> trayer_;
     test::TempDir home_;
     std::unique_ptr<OwnProcess> program_;
+    // Qt's scale factor for the program, none unless set.
+    QString scaleFactor_;
 };
 
 TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideClosesThePanel)
@@ -479,16 +503,7 @@ TEST_F(ProgramEndToEnd, BesideAVerticalTrayOnTheLeftEdgeThePanelOpensOnTheTraysF
     std::optional<QRect> tray;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
-            static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-            const QString id = xdotool({"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
-            const QString described = id.isEmpty() ? QString() : xdotool({"getwindowgeometry", id});
-            const auto at = position.match(described);
-            const auto extent = size.match(described);
-            if (at.hasMatch() && extent.hasMatch()) {
-                tray = QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
-                             extent.captured(2).toInt());
-            }
+            tray = trayWindow();
             return tray.has_value() && tray->height() > tray->width();
         },
         kTimeoutMs))
@@ -506,6 +521,33 @@ TEST_F(ProgramEndToEnd, BesideAVerticalTrayOnTheLeftEdgeThePanelOpensOnTheTraysF
     const QImage picture = settledScreenshot();
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(screenshotPath(QStringLiteral("program-panel-beside-a-vertical-tray"))));
+}
+
+// Qt scales the application, not the tray: at a scale factor of 2 the icon takes the same slot
+// of the 24-pixel tray as at 1, centred, and is drawn there pixel for pixel the same.
+TEST_F(ProgramEndToEnd, AtAScaleFactorOfTwoTheTrayIconFillsTheSameSlotAsAtOne)
+{
+    std::map<QString, QImage> seen;
+    for (const QString& scale : {QStringLiteral("1"), QStringLiteral("2")}) {
+        SCOPED_TRACE("QT_SCALE_FACTOR=" + scale.toStdString());
+        scaleFactor_ = scale;
+        const QRect icon = startProgramWithIcon();
+        ASSERT_TRUE(icon.isValid());
+        std::optional<QRect> tray;
+        // The tray takes its width from its icons: it is settled once it holds the icon.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tray = trayWindow()) && tray->contains(trayIcon().value_or(QRect())); },
+                                    kTimeoutMs));
+        const QRect slot = trayIcon().value_or(QRect());
+        EXPECT_EQ(slot.size(), QSize(22, 22)) << "icon " << slot.width() << "x" << slot.height();
+        EXPECT_EQ(slot.center(), tray->center()) << "tray " << tray->width() << "x" << tray->height();
+        seen[scale] = settledScreenshot().copy(*tray);
+        EXPECT_TRUE(seen[scale].save(screenshotPath(QStringLiteral("program-tray-at-scale-") + scale)));
+        const QStringList warnings = test::qmlWarningLines(programErrors());
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        program_.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !trayIcon().has_value(); }, kTimeoutMs));
+    }
+    EXPECT_TRUE(seen[QStringLiteral("1")] == seen[QStringLiteral("2")]) << "see program-tray-at-scale-1.png and -2.png";
 }
 
 TEST_F(ProgramEndToEnd, QuitEndsTheProgramAndItsHungCommandAtOnce)

@@ -11,6 +11,12 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 
+#include <map>
+
+#include "base/SymbolItem.h"
+#include "panel/AppIconView.h"
+#include "panel/DesktopFixture.h"
+#include "panel/ProcessIconView.h"
 #include "platform/DesktopAppearance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/QuickHarness.h"
@@ -31,8 +37,10 @@ class FakePortal : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    explicit FakePortal(uint colorScheme) : colorScheme_(colorScheme) {}
+    explicit FakePortal(uint colorScheme) : colorScheme(colorScheme) {}
 
+    // What Read answers.
+    uint colorScheme;
     int reads = 0;
 
 public slots:
@@ -40,13 +48,10 @@ public slots:
     {
         ++reads;
         if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme_)));
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
     }
-
-private:
-    uint colorScheme_;
 };
 
 // SettingChanged for the colour scheme, sent on `connection`.
@@ -85,6 +90,105 @@ bool panelLooksDark(QuickHarness& harness)
     const QImage image = harness.grab();
     const QColor background = image.pixelColor(image.width() / 2, image.height() / 2);
     return background.lightness() < 128;
+}
+
+ProcessInfo withPath(ProcessInfo info, std::string path)
+{
+    info.path = std::move(path);
+    return info;
+}
+
+// Rows with every kind of drawn icon a row has: a bundle image, drawn icons in fixed and in
+// appearance colours, symbols on tinted and on plain tiles, a container's image, an
+// application's icon and the tile of a port without a process; a favourite's filled star.
+std::vector<Port> rowsOfEveryIcon(const DesktopFixture& desktop)
+{
+    return {
+        port(22, process(11, "sshd", true)),
+        port(3000, process(12, "node")),
+        port(5432, process(13, "com.docker.backend", false, webDatabase())),
+        port(7000, process(14, "gopls")),
+        port(8080, process(15, "java")),
+        port(9092, process(16, "kafka")),
+        port(9229, withPath(process(17, "toolbox"), desktop.toolboxPath())),
+        port(49152),
+    };
+}
+
+// A window tall enough for the panel to show all of rowsOfEveryIcon().
+constexpr QSize tallWindow(520, 900);
+
+// The panel of `harness` showing `rows` over the whole window, with the first row a favourite.
+void showRows(QuickHarness& harness, const std::vector<Port>& rows)
+{
+    harness.appState().setPorts(rows);
+    harness.appState().setFavorites({rows.front().number});
+    harness.appState().applyFilters();
+    QQuickItem* panel = harness.load(QStringLiteral("MenuBarView"), {}, QStringLiteral("Tidewell.MenuBar"));
+    ASSERT_NE(panel, nullptr);
+    panel->setHeight(harness.window().height());
+}
+
+// What `item` draws, named for a failure message.
+QString drawnItemName(QQuickItem* item)
+{
+    if (auto* symbol = qobject_cast<SymbolItem*>(item)) {
+        return QStringLiteral("symbol ") + symbol->name();
+    }
+    if (auto* icon = qobject_cast<ProcessIconView*>(item)) {
+        return QStringLiteral("process icon ") + icon->processName();
+    }
+    if (auto* icon = qobject_cast<AppIconView*>(item)) {
+        return QStringLiteral("application icon ") + icon->path();
+    }
+    if (item->objectName() == QLatin1String("noProcessTile")) {
+        return QStringLiteral("tile without a process");
+    }
+    return {};
+}
+
+void collectDrawnItems(QQuickItem* item, std::vector<QQuickItem*>& found)
+{
+    if (!item->isVisible() || item->opacity() == 0) {
+        return;
+    }
+    if (!drawnItemName(item).isEmpty()) {
+        found.push_back(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectDrawnItems(child, found);
+    }
+}
+
+// Every symbol, icon and tile on screen in the panel, as drawn there, by name and place.
+std::map<QString, QImage> drawnItems(QuickHarness& harness)
+{
+    std::vector<QQuickItem*> items;
+    collectDrawnItems(harness.window().contentItem(), items);
+    const QImage picture = harness.grab();
+    std::map<QString, QImage> drawn;
+    for (QQuickItem* item : items) {
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect()
+                               .intersected(picture.rect());
+        if (!area.isEmpty()) {
+            drawn[QStringLiteral("%1 at %2,%3").arg(drawnItemName(item)).arg(area.x()).arg(area.y())] = picture.copy(area);
+        }
+    }
+    return drawn;
+}
+
+// The names of the items in `expected` that `harness` does not draw as they are there.
+QStringList differences(QuickHarness& harness, const std::map<QString, QImage>& expected)
+{
+    const std::map<QString, QImage> now = drawnItems(harness);
+    QStringList differing;
+    for (const auto& [name, image] : expected) {
+        const auto found = now.find(name);
+        if (found == now.end() || found->second != image) {
+            differing.append(name);
+        }
+    }
+    return differing;
 }
 
 class DesktopAppearanceTest : public ::testing::Test {
@@ -151,6 +255,46 @@ TEST_F(DesktopAppearanceTest, ThePanelTurnsDarkThenLightAsThePortalSaysWithoutAR
     ASSERT_TRUE(QuickHarness::waitFor(
         [&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::noPreference; }));
     EXPECT_FALSE(panelLooksDark(harness_));
+}
+
+TEST_F(DesktopAppearanceTest, ALiveSwitchDrawsEverySymbolIconAndTileAsAFreshStartInThatAppearance)
+{
+    const DesktopFixture desktop;
+    const std::vector<Port> rows = rowsOfEveryIcon(desktop);
+    FakePortal portal(1);
+    QDBusConnection portalConnection = startPortal(portal);
+    using Scheme = DesktopAppearance::ColorScheme;
+
+    // The panel as a session that starts in each appearance draws it.
+    std::map<uint, std::map<QString, QImage>> fresh;
+    for (const uint scheme : {1u, 2u}) {
+        portal.colorScheme = scheme;
+        QuickHarness harness(tallWindow);
+        DesktopAppearance appearance(client_);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == (scheme == 1 ? Scheme::dark : Scheme::light); }));
+        showRows(harness, rows);
+        fresh[scheme] = drawnItems(harness);
+        harness.save(scheme == 1 ? QStringLiteral("appearance-fresh-dark") : QStringLiteral("appearance-fresh-light"));
+    }
+    ASSERT_GE(fresh[1].size(), 30u) << "too few symbols and icons on screen to compare";
+    ASSERT_EQ(fresh[1].size(), fresh[2].size());
+
+    // Dark at start, then light and dark again while it runs.
+    portal.colorScheme = 1;
+    QuickHarness live(tallWindow);
+    DesktopAppearance appearance(client_);
+    ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == Scheme::dark; }));
+    showRows(live, rows);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return differences(live, fresh[1]).isEmpty(); }));
+    for (const uint scheme : {2u, 1u}) {
+        SCOPED_TRACE(scheme == 1 ? "back to dark" : "to light");
+        announce(portalConnection, scheme);
+        ASSERT_TRUE(QuickHarness::waitFor([&] { return appearance.colorScheme() == (scheme == 1 ? Scheme::dark : Scheme::light); }));
+        // Colour changes may fade; what is drawn once they are over is what counts.
+        QuickHarness::waitFor([&] { return differences(live, fresh[scheme]).isEmpty(); });
+        EXPECT_EQ(differences(live, fresh[scheme]).join(u'\n').toStdString(), "");
+        live.save(scheme == 1 ? QStringLiteral("appearance-live-dark-again") : QStringLiteral("appearance-live-light"));
+    }
 }
 
 TEST_F(DesktopAppearanceTest, PreferringLightOverADarkPaletteUsesTidewellsOwnLightPaletteUntilItGoes)
