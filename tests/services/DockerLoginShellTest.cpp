@@ -195,5 +195,23 @@ TEST(DockerLoginShell, ALineThatOutrunsItsLimitEndsTheShell)
     }
 }
 
+// A shell that prints without end is ended at the output limit; the line waited for fails so.
+TEST(DockerLoginShell, AShellPastTheOutputLimitIsEndedAndTheLineFails)
+{
+    AnsweringTools tools;
+    tools.answer("version", dockerVersion);
+    tools.profile("exec " + tools.realTool("yes") + "\n");
+
+    const auto shell = DockerLoginShell::start(std::chrono::minutes(10));
+    ASSERT_NE(shell, nullptr);
+    const std::optional<Answer> answer = shell->answer(DockerLoginShell::probeLine);
+    ASSERT_TRUE(answer.has_value());
+    const auto* error = std::get_if<SystemCommand::CommandError>(&*answer);
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->timedOut());
+    EXPECT_EQ(error->text(), SystemCommand::outputLimitText("/bin/bash -l -c " + std::string(DockerLoginShell::probeLine)));
+    EXPECT_EQ(shell->answer(DockerLoginShell::portsLine), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tidewell
