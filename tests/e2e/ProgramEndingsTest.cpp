@@ -219,7 +219,7 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         // Well before the scan's own time limits would end its commands.
         ASSERT_TRUE(program_->waitForFinished(kTimeoutMs)) << "the program did not end";
         EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program_->exitCode(), ending.signal != 0 ? 128 + ending.signal : 0);
+        EXPECT_EQ(program_->exitCode(), ending.signal != 0 ? 128 + ending.signal : 0) << errors(name).toStdString();
 
         for (const char* child : scanChildren) {
             const int pid = childPid(child);
@@ -236,7 +236,7 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         EXPECT_FALSE(output(name + "-next").contains("already running"));
         ASSERT_EQ(::kill(pid_t(nextProgram_->processId()), SIGTERM), 0);
         ASSERT_TRUE(nextProgram_->waitForFinished(kTimeoutMs));
-        EXPECT_EQ(nextProgram_->exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(nextProgram_->exitCode(), 128 + SIGTERM) << errors(name + "-next").toStdString();
         EXPECT_FALSE(QFile::exists(runtimeFile("tidewell.lock")));
     }
 }
