@@ -48,9 +48,8 @@ public:
     // The answer of `line`: its output, or the SystemCommand::CommandError that running it alone
     // in a login shell would have thrown; waits for it. A line that the shell has not answered
     // within its time limit, or whose output passes ChildProcess::outputLimit, fails so and
-    // ends the shell. Nothing when the shell does
-    // not run `line`: a line it does not know, one that the probe's answer passes over, or one
-    // it did not reach (it ended first).
+    // ends the shell. Nothing when the shell does not run `line`: a line it does not know, one
+    // that the probe's answer passes over, or one it did not reach (it ended first).
     std::optional<Answer> answer(std::string_view line);
 
 private:
