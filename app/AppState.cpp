@@ -264,10 +264,9 @@ void AppState::scanPorts()
             if (fullScansInFlight_ == 0) {
                 setIsScanning(false);
             }
-            if (applies) {
-                const double seconds = static_cast<double>(started.nsecsElapsed()) / 1e9;
-                AnalyticsManager::logPortScanCompleted(found, seconds);
-            }
+            // Every scan that ran is counted, also one whose result a newer one has replaced.
+            const double seconds = static_cast<double>(started.nsecsElapsed()) / 1e9;
+            AnalyticsManager::logPortScanCompleted(found, seconds);
         },
         [this, number](const std::exception_ptr& error) {
             const bool applies = endScan(number, true);
@@ -278,9 +277,7 @@ void AppState::scanPorts()
                 if (fullScansInFlight_ == 0) {
                     setIsScanning(false);
                 }
-                if (applies) {
-                    AnalyticsManager::logAppError(cause, QStringLiteral("port_scan"));
-                }
+                AnalyticsManager::logAppError(cause, QStringLiteral("port_scan"));
             });
         });
 }

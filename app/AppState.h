@@ -158,7 +158,8 @@ public:
     // Scans may overlap (the timer waits, but opening the panel, the refresh button, "Scan
     // Again" and the rescan after a kill each start their own). Each scan is numbered as it
     // starts, and its outcome is applied only if no later scan has applied its own first: an
-    // older outcome that arrives late is dropped and changes nothing but isScanning.
+    // older outcome that arrives late is dropped and changes nothing but isScanning (a full
+    // scan still logs its event: every scan that ran is counted).
 
     // The full scan: shows the scanning state, stores the result, logs the scan. Returns at
     // once; the result is applied on the GUI thread when the scanner is done. Never fails:

@@ -14,6 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "base/QuickSetup.h"
+#include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 
 // The panel's views and the settings sheet are compiled into the program as static QML modules.
@@ -78,6 +79,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tidewell"));
     QApplication::setQuitOnLastWindowClosed(tidewell::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
+    // SIGTERM, SIGHUP and SIGINT take the way out that Quit takes: the event loop ends, the
+    // instance lock and socket are released and the running commands ended as the objects
+    // below go, and the status says which signal it was, as a shell expects.
+    tidewell::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &tidewell::QuitSignals::received, &application, &QCoreApplication::quit);
+
     // One Tidewell per session: a second start opens the running one's panel and ends.
     tidewell::SingleInstance instance;
     switch (instance.claim()) {
@@ -103,5 +110,6 @@ int main(int argc, char** argv)
     delegate.applicationWillFinishLaunching();
     // The launch proper runs once the event loop does.
     QMetaObject::invokeMethod(&delegate, &tidewell::AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return quitSignals.number() != 0 ? 128 + quitSignals.number() : status;
 }

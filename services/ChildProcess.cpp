@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -52,7 +53,8 @@ private:
 };
 
 // A pipe whose both ends are close-on-exec and numbered 3 or above, so that the dup2 calls
-// onto 1 and 2 in the child can never overwrite one another.
+// onto 1 and 2 in the child can never overwrite one another. The read end does not block:
+// once the child has exited, what is in the pipe is read without waiting for more.
 void makePipe(Fd& readEnd, Fd& writeEnd)
 {
     int fds[2];
@@ -69,6 +71,10 @@ void makePipe(Fd& readEnd, Fd& writeEnd)
             }
             end->reset(moved);
         }
+    }
+    // The read end is an open file of its own, so the child's write end keeps blocking.
+    if (::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
+        throwErrno(errno, "fcntl");
     }
 }
 
@@ -117,54 +123,57 @@ using Clock = ChildProcess::Clock;
 using Deadline = ChildProcess::Deadline;
 using Wait = ChildProcess::Wait;
 
-// The wait for poll() until the deadline: -1 without one, 0 once it has passed.
-int pollTimeout(const Deadline& deadline)
+// Without process descriptors the child's exit cannot be polled for: it is looked for this
+// often instead.
+constexpr int exitCheckIntervalMs = 50;
+
+// The wait for poll() until the deadline, and at most `maxWaitMs` (-1: no bound): -1 without
+// either, 0 once the deadline has passed.
+int pollTimeout(const Deadline& deadline, int maxWaitMs)
 {
     if (!deadline) {
-        return -1;
+        return maxWaitMs;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+    const int untilDeadline = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+    return maxWaitMs < 0 ? untilDeadline : std::min(untilDeadline, maxWaitMs);
 }
 
-// poll() on `fds` and, last, the shutdown's descriptor, until one of them is ready or the
-// deadline passes.
-Wait pollUntil(pollfd* fds, nfds_t count, const Deadline& deadline)
+// poll() on `fds` and, last, the shutdown's descriptor, until one of them is ready, the
+// deadline passes or `maxWaitMs` has gone by (done, nothing ready). A passed deadline counts
+// even when output is ready: a child that writes without pause must not outrun its limit.
+Wait pollUntil(pollfd* fds, nfds_t count, const Deadline& deadline, int maxWaitMs = -1)
 {
-    pollfd polls[3];
+    pollfd polls[4];
     std::copy(fds, fds + count, polls);
     polls[count] = pollfd{Shutdown::descriptor(), POLLIN, 0};
     for (;;) {
-        const int ready = ::poll(polls, count + 1, pollTimeout(deadline));
+        if (deadline && Clock::now() >= *deadline) {
+            return Wait::timedOut;
+        }
+        const int ready = ::poll(polls, count + 1, pollTimeout(deadline, maxWaitMs));
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             throwErrno(errno, "poll");
         }
-        if (ready == 0) {
-            return Wait::timedOut;
-        }
         if (polls[count].revents != 0) {
             return Wait::shutDown;
+        }
+        if (ready == 0 && deadline && Clock::now() >= *deadline) {
+            return Wait::timedOut;
         }
         std::copy(polls, polls + count, fds);
         return Wait::done;
     }
 }
 
-// Waits until the child has exited, the deadline has passed or the shutdown has begun. Where
-// the kernel has no process descriptors it does not wait: the caller's waitpid() then waits
-// as long as the child runs.
-Wait awaitExit(pid_t pid, const Deadline& deadline)
+// The number of bytes waiting in a pipe.
+std::size_t pendingBytes(int fd)
 {
-    // Through syscall(): the header of glibc 2.36 declares pidfd_open() without C linkage.
-    const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (process.get() < 0) {
-        return Wait::done;
-    }
-    pollfd poll{process.get(), POLLIN, 0};
-    return pollUntil(&poll, 1, deadline);
+    int pending = 0;
+    return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0 ? static_cast<std::size_t>(pending) : 0;
 }
 
 }  // namespace
@@ -221,6 +230,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     // anything it left running with those streams) is done.
     standardOutputFd_ = outRead.release();
     standardErrorFd_ = errRead.release();
+    // Opened while the child is unreaped, so the PID cannot be another process's yet. Through
+    // syscall(): the header of glibc 2.36 declares pidfd_open() without C linkage.
+    processFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
 }
 
 ChildProcess::~ChildProcess()
@@ -234,51 +246,90 @@ ChildProcess::~ChildProcess()
             // Nothing to do about a child that cannot be waited for.
         }
     }
+    if (processFd_ >= 0) {
+        ::close(processFd_);
+    }
 }
 
 // Reads both pipes, whichever has data first, so that a child writing much to one stream is
-// never blocked while we wait on the other.
+// never blocked while we wait on the other; and watches for the child's exit, which ends the
+// read whether or not the streams have ended.
 Wait ChildProcess::read(const std::function<bool()>& enough, const Deadline& deadline)
 {
-    char buffer[65536];
-    int* fds[2] = {&standardOutputFd_, &standardErrorFd_};
-    std::string* texts[2] = {&standardOutput_, &standardError_};
     for (;;) {
-        if (enough && enough()) {
+        if ((enough && enough()) || reaped_) {
             return Wait::done;
         }
-        pollfd polls[2];
+        pollfd polls[3];
         nfds_t count = 0;
-        int owner[2];
+        int owner[2] = {-1, -1};
         for (int i = 0; i < 2; ++i) {
-            if (*fds[i] >= 0) {
-                polls[count] = pollfd{*fds[i], POLLIN, 0};
+            const int fd = i == 0 ? standardOutputFd_ : standardErrorFd_;
+            if (fd >= 0) {
+                polls[count] = pollfd{fd, POLLIN, 0};
                 owner[count] = i;
                 ++count;
             }
         }
-        if (count == 0) {
-            return Wait::done;
+        const nfds_t streamCount = count;
+        if (processFd_ >= 0) {
+            polls[count++] = pollfd{processFd_, POLLIN, 0};
         }
-        if (const Wait wait = pollUntil(polls, count, deadline); wait != Wait::done) {
+        const Wait wait = pollUntil(polls, count, deadline, processFd_ >= 0 ? -1 : exitCheckIntervalMs);
+        if (wait != Wait::done) {
             return wait;
         }
-        for (nfds_t k = 0; k < count; ++k) {
-            if (polls[k].revents == 0) {
-                continue;
-            }
-            const int i = owner[k];
-            const ssize_t got = ::read(*fds[i], buffer, sizeof buffer);
-            if (got > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                ::close(*fds[i]);
-                *fds[i] = -1;
-            } else if (errno != EINTR && errno != EAGAIN) {
-                throwErrno(errno, "read");
+        for (nfds_t k = 0; k < streamCount; ++k) {
+            if (polls[k].revents != 0) {
+                readStream(owner[k], SIZE_MAX);
             }
         }
+        if (passedOutputLimit()) {
+            return Wait::overflowed;
+        }
+        const bool exitReported = processFd_ >= 0 ? polls[streamCount].revents != 0 : true;
+        if (exitReported && reapIfExited()) {
+            // All it wrote is in the pipes now; whatever it left running may write on, but
+            // that is not its output.
+            for (int i = 0; i < 2; ++i) {
+                const int fd = i == 0 ? standardOutputFd_ : standardErrorFd_;
+                for (std::size_t left = fd >= 0 ? pendingBytes(fd) : 0; left > 0 && !passedOutputLimit();) {
+                    const std::size_t got = readStream(i, left);
+                    if (got == 0) {
+                        break;
+                    }
+                    left -= std::min(got, left);
+                }
+            }
+            return passedOutputLimit() ? Wait::overflowed : Wait::done;
+        }
     }
+}
+
+std::size_t ChildProcess::readStream(int stream, std::size_t most)
+{
+    int& fd = stream == 0 ? standardOutputFd_ : standardErrorFd_;
+    std::string& text = stream == 0 ? standardOutput_ : standardError_;
+    char buffer[65536];
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, most));
+    if (got > 0) {
+        // One byte past the limit tells that it was passed; nothing beyond it is kept.
+        const std::size_t room = text.size() > outputLimit ? 0 : outputLimit + 1 - text.size();
+        text.append(buffer, std::min(static_cast<std::size_t>(got), room));
+        return static_cast<std::size_t>(got);
+    }
+    if (got == 0) {
+        ::close(fd);
+        fd = -1;
+    } else if (errno != EAGAIN && errno != EINTR) {
+        throwErrno(errno, "read");
+    }
+    return 0;
+}
+
+bool ChildProcess::passedOutputLimit() const
+{
+    return standardOutput_.size() > outputLimit || standardError_.size() > outputLimit;
 }
 
 void ChildProcess::kill()
@@ -299,8 +350,31 @@ void ChildProcess::closeStreams()
     }
 }
 
+bool ChildProcess::reapIfExited()
+{
+    if (reaped_) {
+        return true;
+    }
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, WNOHANG)) < 0) {
+        if (errno != EINTR) {
+            throwErrno(errno, "waitpid");
+        }
+    }
+    if (reaped == 0) {
+        return false;
+    }
+    reaped_ = true;
+    waitStatus_ = status;
+    return true;
+}
+
 int ChildProcess::reap()
 {
+    if (reaped_) {
+        return waitStatus_;
+    }
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -308,6 +382,7 @@ int ChildProcess::reap()
         }
     }
     reaped_ = true;
+    waitStatus_ = status;
     return status;
 }
 
@@ -318,22 +393,17 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     ChildProcess child(program, argv);
 
     Result result;
-    bool shutDown = false;
+    Wait wait = Wait::done;
     std::exception_ptr readFailure;
     try {
-        Wait wait = child.read(nullptr, deadline);
-        if (wait == Wait::done) {
-            wait = awaitExit(child.pid_, deadline);
-        }
-        if (wait != Wait::done) {
-            // Whatever of the group still holds the pipes is ended with it, but we do not wait
-            // for pipes that something outside the group may hold.
-            child.kill();
-            result.timedOut = wait == Wait::timedOut;
-            shutDown = wait == Wait::shutDown;
-        }
+        wait = child.read(nullptr, deadline);
     } catch (...) {
         readFailure = std::current_exception();
+    }
+    if (wait != Wait::done || readFailure) {
+        // Cut short: the child is ended with everything it started, and we do not wait for
+        // pipes that something outside the group may hold.
+        child.kill();
     }
     child.closeStreams();
 
@@ -342,9 +412,11 @@ ChildProcess::Result ChildProcess::run(const std::string& program, const std::ve
     if (readFailure) {
         std::rethrow_exception(readFailure);
     }
-    if (shutDown) {
+    if (wait == Wait::shutDown) {
         throw Shutdown::cancelled();
     }
+    result.timedOut = wait == Wait::timedOut;
+    result.overflowed = wait == Wait::overflowed;
     result.standardOutput = std::move(child.standardOutput_);
     result.standardError = std::move(child.standardError_);
     return result;

@@ -45,32 +45,37 @@ std::string freshToken()
 
 // The script: after the profile and after each line, a marker on both streams, made of the
 // token (in two halves, so that a shell that traces its commands never writes it whole) and,
-// on standard output, the line's number and exit status. The probe's output is held back until
+// on standard output, the line's number, its exit status and 1 when the script runs no line
+// after it (else 0). The probe's output is held back until
 // its status is known, so that the script takes the probe's path: the diagnostics after a
 // failure, the `docker ps` queries after an answer that names Docker (anything else ends it).
 // The second query runs only when the first succeeded: a daemon that does not answer the one
-// does not answer the other, and a scan that still asks for it runs it alone.
+// does not answer the other, and a scan that still asks for it runs it alone. The mark of the
+// last line tells that the script is through and the shell exits: a line it passed over is
+// known at once, also while something the profile left in the background holds the streams.
 std::string scriptFor(const std::string& token)
 {
     const std::string half = token.substr(0, token.size() / 2);
     const std::string rest = token.substr(token.size() / 2);
-    const auto marker = [](int number, const std::string& status) {
-        return "printf '%s%s" + std::to_string(number) + " %s\\n' \"$_tidewell_a\" \"$_tidewell_b\" " + status +
-               "; printf %s%s \"$_tidewell_a\" \"$_tidewell_b\" >&2\n";
+    const auto marker = [](int number, const std::string& status, const std::string& last) {
+        return "printf '%s%s" + std::to_string(number) + " %s %s\\n' \"$_tidewell_a\" \"$_tidewell_b\" " + status +
+               " " + last + "; printf %s%s \"$_tidewell_a\" \"$_tidewell_b\" >&2\n";
     };
-    const auto line = [&](int number) {
+    const auto line = [&](int number, const std::string& last) {
         return std::string(knownLines[static_cast<std::size_t>(number) - 1]) + "\n_tidewell_s=$?\n" +
-               marker(number, "\"$_tidewell_s\"");
+               marker(number, "\"$_tidewell_s\"", last);
     };
-    return "_tidewell_a=" + half + "\n_tidewell_b=" + rest + "\n" + marker(0, "0") +
+    return "_tidewell_a=" + half + "\n_tidewell_b=" + rest + "\n" + marker(0, "0", "0") +
            "_tidewell_v=$(" + std::string(DockerLoginShell::probeLine) + "; printf x$?)\n"
            "_tidewell_s=${_tidewell_v##*x}\n"
            "_tidewell_v=${_tidewell_v%x*}\n"
-           "printf %s \"$_tidewell_v\"\n" +
-           marker(1, "\"$_tidewell_s\"") +
-           "if [ \"$_tidewell_s\" != 0 ]; then\n" + line(2) + line(3) +
-           "else case $_tidewell_v in *Docker*)\n" + line(4) +
-           "if [ \"$_tidewell_s\" = 0 ]; then\n" + line(5) + "fi\nesac\nfi\n";
+           "printf %s \"$_tidewell_v\"\n"
+           "_tidewell_l=0\n"
+           "if [ \"$_tidewell_s\" = 0 ]; then case $_tidewell_v in *Docker*) ;; *) _tidewell_l=1 ;; esac; fi\n" +
+           marker(1, "\"$_tidewell_s\"", "$_tidewell_l") +
+           "if [ \"$_tidewell_s\" != 0 ]; then\n" + line(2, "0") + line(3, "1") +
+           "elif [ $_tidewell_l = 0 ]; then\n" + line(4, "$((_tidewell_s != 0))") +
+           "if [ \"$_tidewell_s\" = 0 ]; then\n" + line(5, "1") + "fi\nfi\n";
 }
 
 std::string loginShellText(std::string_view line)
@@ -107,6 +112,21 @@ DockerLoginShell::DockerLoginShell(std::chrono::milliseconds lineTimeLimit, cons
 {
 }
 
+DockerLoginShell::~DockerLoginShell()
+{
+    // A shell through its script is exiting: it is let go rather than killed, since a job that
+    // the profile left in the background shares its process group and is the user's own.
+    findMarkers();
+    if (ended_ || outputMarkers_.empty() || !outputMarkers_.back().last) {
+        return;
+    }
+    try {
+        shell_.read(nullptr, Clock::now() + lineTimeLimit_);
+    } catch (const std::system_error&) {
+        // The shell is killed as it goes.
+    }
+}
+
 std::optional<DockerLoginShell::Answer> DockerLoginShell::answer(std::string_view line)
 {
     const int number = lineNumber(line);
@@ -124,7 +144,8 @@ std::optional<DockerLoginShell::Answer> DockerLoginShell::answer(std::string_vie
             }
         }
         // The script runs the lines in the order of their numbers.
-        if ((finished > 0 && outputMarkers_[finished - 1].line >= number) || ended_) {
+        if ((finished > 0 && (outputMarkers_[finished - 1].line >= number || outputMarkers_[finished - 1].last)) ||
+            ended_) {
             return std::nullopt;
         }
 
@@ -140,9 +161,8 @@ std::optional<DockerLoginShell::Answer> DockerLoginShell::answer(std::string_vie
         }
         switch (wait) {
         case ChildProcess::Wait::done:
-            // A line has finished, or the shell has closed its streams: it has ended, or ends
-            // without telling more.
-            if (findMarkers() == finished) {
+            // A line has finished, or the shell has exited and tells no more.
+            if (shell_.hasExited()) {
                 ended_ = true;
             }
             break;
@@ -150,6 +170,14 @@ std::optional<DockerLoginShell::Answer> DockerLoginShell::answer(std::string_vie
             ChildProcess::Result timedOut;
             timedOut.timedOut = true;
             const Answer failure = answerOf(timedOut, line, lineTimeLimit_);
+            failures_.emplace(number, std::get<SystemCommand::CommandError>(failure));
+            end();
+            break;
+        }
+        case ChildProcess::Wait::overflowed: {
+            ChildProcess::Result overflowed;
+            overflowed.overflowed = true;
+            const Answer failure = answerOf(overflowed, line, lineTimeLimit_);
             failures_.emplace(number, std::get<SystemCommand::CommandError>(failure));
             end();
             break;
@@ -177,8 +205,9 @@ std::size_t DockerLoginShell::findMarkers()
         const std::vector<std::string> fields =
             text::splitDroppingEmpty(std::string_view(output).substr(numbers, lineEnd - numbers), ' ');
         OutputMarker marker;
-        marker.line = fields.size() == 2 ? text::parseInt32(fields[0]).value_or(-1) : -1;
-        marker.status = fields.size() == 2 ? text::parseInt32(fields[1]).value_or(-1) : -1;
+        marker.line = fields.size() == 3 ? text::parseInt32(fields[0]).value_or(-1) : -1;
+        marker.status = fields.size() == 3 ? text::parseInt32(fields[1]).value_or(-1) : -1;
+        marker.last = fields.size() == 3 && fields[2] == "1";
         marker.begin = at;
         marker.end = lineEnd + 1;
         outputMarkers_.push_back(marker);

@@ -24,8 +24,8 @@ namespace tidewell {
 // Each line's answer is the one a login shell of its own would give: its standard output and
 // standard error, each preceded by what the profile wrote to that stream, and its exit status.
 //
-// Belongs to one scan and is used from one thread. The shell goes, with everything it started,
-// when the object goes.
+// Belongs to one scan and is used from one thread. When the object goes, a shell that is through
+// its script is let exit; one that is still running is ended with everything it started.
 class DockerLoginShell {
 public:
     using Answer = std::variant<std::string, SystemCommand::CommandError>;
@@ -41,22 +41,27 @@ public:
     // before it (the first line's from the start, so that it takes in the profile). Nothing
     // when the shell cannot be started.
     static std::unique_ptr<DockerLoginShell> start(std::chrono::milliseconds lineTimeLimit);
+    ~DockerLoginShell();
+    DockerLoginShell(const DockerLoginShell&) = delete;
+    DockerLoginShell& operator=(const DockerLoginShell&) = delete;
 
     // The answer of `line`: its output, or the SystemCommand::CommandError that running it alone
     // in a login shell would have thrown; waits for it. A line that the shell has not answered
-    // within its time limit fails as a time-out and ends the shell. Nothing when the shell does
-    // not run `line`: a line it does not know, one that the probe's answer passes over, or one
-    // it did not reach (it ended first).
+    // within its time limit, or whose output passes ChildProcess::outputLimit, fails so and
+    // ends the shell. Nothing when the shell does not run `line`: a line it does not know, one
+    // that the probe's answer passes over, or one it did not reach (it ended first).
     std::optional<Answer> answer(std::string_view line);
 
 private:
     DockerLoginShell(std::chrono::milliseconds lineTimeLimit, const std::string& token);
 
     // Where the marker after one line stands in standard output: the line's number (0 for the
-    // one after the profile) and exit status, where the marker begins and where it ends.
+    // one after the profile) and exit status, whether the script runs no line after it, where
+    // the marker begins and where it ends.
     struct OutputMarker {
         int line = 0;
         int status = 0;
+        bool last = false;
         std::size_t begin = 0;
         std::size_t end = 0;
     };

@@ -43,6 +43,13 @@ std::string durationText(std::chrono::milliseconds duration)
     return std::to_string(duration.count()) + " ms";
 }
 
+// "16 MiB" for whole mebibytes, else the bytes.
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t mebibyte = std::size_t(1) << 20;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 std::string joined(const std::vector<std::string>& words)
 {
     std::string line;
@@ -112,6 +119,11 @@ const char* SystemCommand::CommandError::what() const noexcept
     return what_.c_str();
 }
 
+std::string SystemCommand::outputLimitText(const std::string& commandText)
+{
+    return "output passed the limit of " + sizeText(ChildProcess::outputLimit) + ": " + commandText;
+}
+
 std::string SystemCommand::execute(const std::string& command, const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds timeLimit)
 {
@@ -149,6 +161,9 @@ std::string SystemCommand::outputOf(ChildProcess::Result result, const std::stri
 {
     if (result.timedOut) {
         throw CommandError::executionTimedOut("timed out after " + durationText(timeLimit) + ": " + commandText);
+    }
+    if (result.overflowed) {
+        throw CommandError::executionFailed(outputLimitText(commandText));
     }
     if (result.succeeded()) {
         return decodedText(std::move(result.standardOutput));

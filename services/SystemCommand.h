@@ -59,9 +59,12 @@ public:
 
     // Runs `command` (directly when it is "/bin/sh" or "/bin/bash", otherwise as the script
     // of `/bin/bash -c`, arguments joined by single spaces) and returns its whole standard
-    // output when it ends with status 0; throws CommandError otherwise. A command that has not
+    // output when it ends with status 0; throws CommandError otherwise. It is done when its own
+    // process has exited, whatever it left running that still holds its output open. A command that has not
     // ended within `timeLimit` is killed with everything it started and fails with
-    // executionFailed("timed out after 60 s: <command line>"), whose timedOut() is true.
+    // executionFailed("timed out after 60 s: <command line>"), whose timedOut() is true. One
+    // that writes more than ChildProcess::outputLimit to a stream is killed the same way and
+    // fails with executionFailed(outputLimitText(<command line>)).
     static std::string execute(const std::string& command, const std::vector<std::string>& arguments = {},
                                std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
@@ -70,6 +73,9 @@ public:
     // command as written, for the message of a time-out; `timeLimit` the limit it ran under.
     static std::string outputOf(ChildProcess::Result result, const std::string& commandText,
                                 std::chrono::milliseconds timeLimit);
+
+    // "output passed the limit of 16 MiB: <command line>".
+    static std::string outputLimitText(const std::string& commandText);
 
     // Runs `line` as the script of a login shell (`/bin/bash -l -c <line>`), so that the user's
     // login PATH finds the `docker` client; otherwise as execute().

@@ -219,21 +219,50 @@ TEST_F(AppStateScans, OverlappingScansTheNewestOutcomeWins)
     }
 }
 
-TEST_F(AppStateScans, DroppedFullScanLogsNoEvent)
+// A full scan whose result a newer one has replaced still logs its outcome; only the newer
+// result is shown.
+TEST_F(AppStateScans, EveryFullScanThatRanIsLoggedEvenWhenANewerOneWon)
 {
-    std::deque<HeldScan> held;
-    held.emplace_back(*scanner_, std::vector<Port>{port(1)});
-    held.emplace_back(*scanner_, std::vector<Port>{port(2)});
-    state_->scanPorts();
-    ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 1; }));
-    state_->scanPorts();
-    ASSERT_TRUE(waitFor([&] { return scanner_->calls() == 2; }));
-    held.at(1).release();
-    deliverFinishedScans(1);
-    held.at(0).release();
-    deliverFinishedScans();
-    EXPECT_EQ(analytics_->eventNames(), (QStringList{"port_scan_completed"}));
-    EXPECT_EQ(analytics_->events[0].parameters->value("ports_found"), QVariant(qint64(1)));
+    struct Case {
+        std::string label;
+        bool olderFails;
+        QStringList events;  // in the order the scans end: the newer first
+    };
+    const Case cases[] = {
+        {"the older finds ports", false, {"port_scan_completed", "port_scan_completed"}},
+        {"the older fails", true, {"port_scan_completed", "app_error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        makeState();
+        analytics_->clear();
+        std::deque<HeldScan> held;
+        held.emplace_back(*scanner_, [fails = c.olderFails] {
+            if (fails) {
+                throw SystemCommand::CommandError::executionFailed("lsof: gone");
+            }
+            return std::vector<Port>{port(1)};
+        });
+        held.emplace_back(*scanner_, std::vector<Port>{port(2), port(3)});
+        const int before = scanner_->calls();
+        state_->scanPorts();
+        ASSERT_TRUE(waitFor([&] { return scanner_->calls() == before + 1; }));
+        state_->scanPorts();
+        ASSERT_TRUE(waitFor([&] { return scanner_->calls() == before + 2; }));
+        held.at(1).release();
+        deliverFinishedScans(1);
+        held.at(0).release();
+        deliverFinishedScans();
+
+        ASSERT_EQ(analytics_->eventNames(), c.events);
+        EXPECT_EQ(analytics_->events[0].parameters->value("ports_found"), QVariant(qint64(2)));
+        if (!c.olderFails) {
+            EXPECT_EQ(analytics_->events[1].parameters->value("ports_found"), QVariant(qint64(1)));
+        }
+        // Only the newer result shows.
+        EXPECT_EQ(numbers(state_->ports()), (std::vector<std::int64_t>{2, 3}));
+        EXPECT_FALSE(state_->errorMessage().has_value());
+    }
 }
 
 // An `lsof` that lists one listener, but only once the test opens its gate; every call is

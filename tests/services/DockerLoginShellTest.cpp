@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "PortScanFixture.h"
 #include "services/DockerLoginShell.h"
+#include "services/Text.h"
 
 namespace tidewell {
 namespace {
@@ -99,6 +102,57 @@ TEST(DockerLoginShell, EachLineAnswersAsInALoginShellOfItsOwn)
     }
 }
 
+// A profile that leaves a job in the background (an agent, a watcher), which holds the shell's
+// streams open: every line the shell runs answers as soon as it is done, a line it passes over
+// is known at once, nothing runs into the time limit, and the job, the user's own, outlives the
+// shell.
+TEST(DockerLoginShell, AJobTheProfileLeftNeitherDelaysTheLinesNorIsEnded)
+{
+    struct Case {
+        std::string label;
+        std::string version;
+        int versionStatus;
+        int psStatus;
+        std::vector<std::string_view> runs;
+    };
+    const Case cases[] = {
+        {"a client answers", dockerVersion, 0, 0,
+         {DockerLoginShell::probeLine, DockerLoginShell::portsLine, DockerLoginShell::containersLine}},
+        {"a daemon that is down", dockerVersion, 0, 1, {DockerLoginShell::probeLine, DockerLoginShell::portsLine}},
+        {"a client that fails", "Cannot connect to the Docker daemon\n", 1, 0,
+         {DockerLoginShell::probeLine, DockerLoginShell::pathLine, DockerLoginShell::whichLine}},
+        {"a client of another kind", "podman version 4.9\n", 0, 0, {DockerLoginShell::probeLine}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnsweringTools tools;
+        tools.answer("version", c.version, c.versionStatus);
+        tools.answer("ports", "0.0.0.0:8080->80/tcp\n", c.psStatus);
+        tools.answer("containers", "abc|web|nginx|0.0.0.0:8080->80/tcp\n", c.psStatus);
+        const std::string jobFile = tools.file("job").string();
+        tools.profile(tools.realTool("sleep") + " 1000 &\necho $! > \"" + jobFile + "\"\n");
+
+        auto shell = DockerLoginShell::start(std::chrono::seconds(120));
+        ASSERT_NE(shell, nullptr);
+        for (const std::string_view line : allLines) {
+            SCOPED_TRACE(line);
+            const std::optional<Answer> answer = shell->answer(line);
+            const bool runs = std::find(c.runs.begin(), c.runs.end(), line) != c.runs.end();
+            ASSERT_EQ(answer.has_value(), runs);
+            if (const auto* error = runs ? std::get_if<SystemCommand::CommandError>(&*answer) : nullptr) {
+                EXPECT_FALSE(error->timedOut());
+                EXPECT_TRUE(error->exitStatus().has_value()) << error->textForm();
+            }
+        }
+        shell.reset();
+
+        const int job = text::parseInt32(text::trimmed(test::readFile(jobFile))).value_or(0);
+        ASSERT_GT(job, 0);
+        EXPECT_TRUE(test::processRuns(job)) << "the profile's job was ended with the shell";
+        ::kill(job, SIGKILL);
+    }
+}
+
 TEST(DockerLoginShell, ALineThatOutrunsItsLimitEndsTheShell)
 {
     struct Case {
@@ -139,6 +193,24 @@ TEST(DockerLoginShell, ALineThatOutrunsItsLimitEndsTheShell)
         const bool askedBefore = c.asked == DockerLoginShell::containersLine;
         EXPECT_EQ(shell->answer(DockerLoginShell::containersLine).has_value(), askedBefore);
     }
+}
+
+// A shell that prints without end is ended at the output limit; the line waited for fails so.
+TEST(DockerLoginShell, AShellPastTheOutputLimitIsEndedAndTheLineFails)
+{
+    AnsweringTools tools;
+    tools.answer("version", dockerVersion);
+    tools.profile("exec " + tools.realTool("yes") + "\n");
+
+    const auto shell = DockerLoginShell::start(std::chrono::minutes(10));
+    ASSERT_NE(shell, nullptr);
+    const std::optional<Answer> answer = shell->answer(DockerLoginShell::probeLine);
+    ASSERT_TRUE(answer.has_value());
+    const auto* error = std::get_if<SystemCommand::CommandError>(&*answer);
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->timedOut());
+    EXPECT_EQ(error->text(), SystemCommand::outputLimitText("/bin/bash -l -c " + std::string(DockerLoginShell::probeLine)));
+    EXPECT_EQ(shell->answer(DockerLoginShell::portsLine), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "services/ChildProcess.h"
+#include "services/PortScanner.h"
 #include "services/SystemCommand.h"
 #include "services/Text.h"
 #include "support/TestSupport.h"
@@ -246,8 +249,10 @@ TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
     const std::string start = "sleep 1000 & echo $$ > " + pidFile;
     const std::pair<std::string, std::string> cases[] = {
         {"the shell waits for it", start + "; wait"},
-        {"the shell has ended, the sleep holds its output", start},
         {"the output is closed, the shell waits", "exec >&- 2>&-; " + start + "; wait"},
+        // Output is always waiting to be read, yet the limit holds; far below the output limit
+        // in the time given.
+        {"the shell prints without pause", start + "; while :; do echo line; done"},
     };
     for (const auto& [title, script] : cases) {
         SCOPED_TRACE(title);
@@ -273,6 +278,144 @@ TEST(SystemCommandTimeLimit, ACommandPastItsLimitFailsAndItsWholeGroupIsEnded)
     }
     // Whole seconds read as seconds; the directly run shells name their arguments.
     EXPECT_EQ(errorOf("/bin/sh", {"-c", "sleep 100"}, 1s).text(), "timed out after 1 s: /bin/sh -c sleep 100");
+}
+
+// A command is done when its own process has exited. A job it left in the background that
+// still holds the pipes neither delays nor fails it, and is not ended on its account.
+TEST(SystemCommandRun, DoneWhenItsProcessExitsThoughALeftJobHoldsThePipes)
+{
+    test::TempDir dir;
+    const std::string pidFile = (dir / "job").string();
+    struct Case {
+        std::string label;
+        std::string script;
+        bool succeeds;
+        std::string text;  // the output, or the error's text
+    };
+    const std::string job = "sleep 1000 & echo $! > " + pidFile + "; ";
+    const Case cases[] = {
+        {"success", job + "echo done; echo noise >&2", true, "done\n"},
+        {"failure", job + "echo out; echo 'it broke' >&2; exit 3", false, "it broke\n"},
+        // Much more than a pipe holds, written just before the exit, is all read.
+        {"a large answer", job + "head -c 300000 /dev/zero | tr '\\0' o", true, std::string(300000, 'o')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(pidFile);
+        std::optional<std::string> output;
+        std::optional<CommandError> error;
+        try {
+            // A time-out would fail the command: reaching the end of it is the proof.
+            output = SystemCommand::execute(c.script, {}, std::chrono::seconds(120));
+        } catch (const CommandError& thrown) {
+            error = thrown;
+        }
+        const int job = text::parseInt32(text::trimmed(test::readFile(pidFile))).value_or(0);
+        ASSERT_GT(job, 0);
+        EXPECT_TRUE(test::processRuns(job)) << "the job left behind was ended";
+        ::kill(job, SIGKILL);
+        if (c.succeeds) {
+            ASSERT_TRUE(output.has_value()) << error->text();
+            EXPECT_EQ(*output, c.text);
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_FALSE(error->timedOut());
+            EXPECT_EQ(error->exitStatus(), 3);
+            EXPECT_EQ(error->text(), c.text);
+        }
+    }
+}
+
+// `docker` commands in a login shell whose profile starts a job in the background, as an agent
+// or a watcher started from a profile does: they succeed at once with their answers.
+TEST(SystemCommandRun, LoginShellCommandsAreDoneThoughTheProfileLeftAJob)
+{
+    test::FakeTools tools;
+    tools.add("docker", "echo \"docker $*\"\n");
+    const std::string pidFile = tools.file("job").string();
+    std::ofstream(tools.file("home") / ".bash_profile", std::ios::app)
+        << tools.realTool("sleep") << " 1000 &\necho $! >> " << pidFile << "\n";
+    for (const std::string line : {"docker stop -- abc", "docker ps -q --filter id=abc"}) {
+        SCOPED_TRACE(line);
+        std::string output;
+        try {
+            output = SystemCommand::executeInLoginShell(line, std::chrono::seconds(120));
+        } catch (const CommandError& error) {
+            ADD_FAILURE() << error.textForm();
+        }
+        EXPECT_EQ(output, line + "\n");
+    }
+    const std::vector<std::string> jobs = SystemCommand::splitLines(test::readFile(pidFile));
+    EXPECT_EQ(jobs.size(), 2u);
+    for (const std::string& job : jobs) {
+        const int pid = text::parseInt32(job).value_or(0);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(test::processRuns(pid)) << "the profile's job was ended";
+        ::kill(pid, SIGKILL);
+    }
+}
+
+// The peak resident size of this process (VmHWM), in bytes, reset to the present size first
+// when `reset` and the kernel allows it.
+std::size_t peakResidentBytes(bool reset = false)
+{
+    if (reset) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    for (const std::string& line : SystemCommand::splitLines(test::readFile("/proc/self/status"))) {
+        if (line.starts_with("VmHWM:")) {
+            const std::vector<std::string> fields = text::splitDroppingEmpty(line, ' ');
+            return fields.size() >= 2 ? std::size_t(text::parseInt64(fields[1]).value_or(0)) * 1024 : 0;
+        }
+    }
+    return 0;
+}
+
+// A command that prints without end is ended with its group at the output limit and fails
+// saying so, on either stream.
+TEST(SystemCommandOutputLimit, AnEndlessCommandIsEndedAtTheLimit)
+{
+    test::TempDir dir;
+    const std::string pidFile = (dir / "group").string();
+    for (const std::string stream : {"", " >&2"}) {
+        SCOPED_TRACE("yes" + stream);
+        std::filesystem::remove(pidFile);
+        const std::string script = "echo $$ > " + pidFile + "; sleep 1000 & yes" + stream;
+        const CommandError error = errorOf(script, {}, std::chrono::minutes(10));
+        EXPECT_EQ(error.errorCase(), Case::executionFailed);
+        EXPECT_FALSE(error.timedOut());
+        EXPECT_EQ(error.text(), "output passed the limit of 16 MiB: " + script);
+        EXPECT_EQ(error.text(), SystemCommand::outputLimitText(script));
+        const int group = text::parseInt32(text::trimmed(test::readFile(pidFile))).value_or(0);
+        ASSERT_GT(group, 0);
+        for (auto waited = std::chrono::milliseconds(0); test::processGroupRuns(group);
+             waited += std::chrono::milliseconds(10)) {
+            ASSERT_LT(waited, std::chrono::seconds(60)) << "the command's process group still runs";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+// The scan with an `lsof` that lists the same listener without end fails at the output limit,
+// well within its time limit, and the memory it took stays bounded.
+TEST(SystemCommandOutputLimit, AnEndlessLsofFailsTheScanWithBoundedMemory)
+{
+    test::FakeTools tools;
+    tools.add("lsof", "exec yes 'node 4242 dev 22u IPv4 0x1 0t0 TCP 127.0.0.1:3000 (LISTEN)'\n");
+    const std::size_t before = peakResidentBytes(true);
+    std::optional<CommandError> error;
+    try {
+        PortScanner::scanPorts();
+    } catch (const CommandError& thrown) {
+        error = thrown;
+    }
+    const std::size_t growth = peakResidentBytes() - before;
+    ASSERT_TRUE(error.has_value()) << "the scan succeeded";
+    EXPECT_FALSE(error->timedOut());
+    EXPECT_EQ(error->text(), SystemCommand::outputLimitText("lsof -iTCP -sTCP:LISTEN -n -P"));
+    // A few times the limit at most (a string that doubles, and a sanitizer's quarantine); an
+    // unbounded reader takes gigabytes.
+    EXPECT_LT(growth, std::size_t(256) << 20) << "peak resident size grew by " << (growth >> 20) << " MiB";
 }
 
 TEST(SystemCommandSplitLines, CutsAtLineFeedsAndDropsEmptyPieces)

@@ -250,4 +250,10 @@ bool processGroupRuns(int group)
     return false;
 }
 
+bool processRuns(int pid)
+{
+    const auto stat = ProcessStat::read(pid);
+    return stat && stat->state != 'Z';
+}
+
 }  // namespace tidewell::test

@@ -113,6 +113,10 @@ std::vector<std::string> captureLines(const std::function<void()>& body);
 // parent to reap it does not count.
 bool processGroupRuns(int group);
 
+// Whether the process runs; one that has ended and waits for its parent to reap it does not
+// count.
+bool processRuns(int pid);
+
 // Points HOME and the XDG base directories at a fresh temporary folder for the whole test
 // run, so that no test can touch the user's real files, and the session bus at nothing.
 // Called by the test mains.
