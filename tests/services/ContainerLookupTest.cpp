@@ -25,6 +25,8 @@ std::string inspectCall(const std::string& id)
     return "docker inspect --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}} -- " + id;
 }
 const std::string markedSearched = "🔴 Docker not available - marking as searched";
+// A socket listening on every IPv4 address, as lsof shows "*:<port>".
+const std::string anyAddress = "0.0.0.0";
 
 // ---------------------------------------------------------------- probe
 
@@ -169,7 +171,7 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
         tools.answer("containers", "abcdef012345|db|postgres|" + c.ports + "\n");
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, anyAddress, record); });
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->portMapping, c.ports);
         ASSERT_GE(lines.size(), 5u);
@@ -208,14 +210,14 @@ TEST(ContainerLookupSearch, FieldRules)
         tools.answer("containers", c.output);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        captureLines([&] { info = ContainerLookup::getDockerContainerInfo(c.port, record); });
+        captureLines([&] { info = ContainerLookup::getDockerContainerInfo(c.port, anyAddress, record); });
         EXPECT_EQ(info, c.expected);
 
         // The OrbStack search reads the same fields and marks the container as OrbStack's.
         DockerInfo orbStack = c.expected;
         orbStack.isOrbStack = true;
         std::vector<std::string> lines;
-        lines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(c.port, record); });
+        lines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(c.port, anyAddress, record); });
         EXPECT_EQ(info, orbStack);
         EXPECT_EQ(lines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
     }
@@ -231,7 +233,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFieldsOrNoContainerID)
                                "fff000000000|web|nginx|0.0.0.0:8080->80/tcp\n");
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔵 Using cached Docker path: docker",
                          "🔸 Running docker ps to find container for port 8080",
@@ -259,7 +261,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFieldsOrNoContainerID)
     EXPECT_EQ(info->containerID, "fff000000000");
 
     // The OrbStack search skips those lines silently too.
-    std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, record); });
+    std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, anyAddress, record); });
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->containerID, "fff000000000");
     EXPECT_EQ(orbStackLines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
@@ -272,9 +274,9 @@ TEST(ContainerLookupSearch, UnavailableClientEndsWithoutFallback)
     ContainerLookup::DockerAvailability record;
     record.dockerSearched = true;
     const std::pair<std::string, std::function<std::optional<DockerInfo>()>> finders[] = {
-        {"🔴 Docker not available", [&] { return ContainerLookup::getDockerContainerInfo(8080, record); }},
-        {"🔴 Docker not available for OrbStack check", [&] { return ContainerLookup::getOrbStackContainerInfo(8080, record); }},
-        {"🔴 Docker not available for inspect", [&] { return ContainerLookup::findContainerByInspect(8080, record); }},
+        {"🔴 Docker not available", [&] { return ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); }},
+        {"🔴 Docker not available for OrbStack check", [&] { return ContainerLookup::getOrbStackContainerInfo(8080, anyAddress, record); }},
+        {"🔴 Docker not available for inspect", [&] { return ContainerLookup::findContainerByInspect(8080, anyAddress, record); }},
     };
     for (const auto& [line, finder] : finders) {
         std::optional<DockerInfo> info;
@@ -308,7 +310,7 @@ TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOnePublishesThe
 
     ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
 
     EXPECT_EQ(info, (DockerInfo{"cccccccccccc", "/web", "nginx:1.25", ":8080", ContainerLookup::isOrbStackInstalled()}));
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -378,7 +380,7 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
         tools.answer("inspect-abcdef000000", c.inspectOut);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
         EXPECT_EQ(info.has_value(), c.found);
         if (info) {
             EXPECT_EQ(info->containerName, "web");
@@ -422,7 +424,7 @@ TEST(ContainerLookupFallback, IDsThatAreNotContainerIDsNeverReachACommand)
 
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
+    captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, anyAddress, record); });
 
     EXPECT_FALSE(std::filesystem::exists(owned));
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall(valid)}));
@@ -509,7 +511,7 @@ TEST(ContainerLookupRealDocker, EachPortGetsTheContainerThatPublishesItOrNone)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.port) + (psFails ? " through inspect" : " through docker ps"));
             std::optional<DockerInfo> info;
-            captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(c.port, record); });
+            captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(c.port, anyAddress, record); });
             EXPECT_EQ(info ? info->containerName : "", c.name);
             EXPECT_EQ(info ? info->containerID : "", c.id);
         }
@@ -527,7 +529,7 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
 
     ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, anyAddress, record); });
 
     // The OrbStack search reads the failure of the container search's run: it runs no docker ps
     // of its own.
@@ -548,7 +550,7 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
 
     // A new record (the next scan) asks again.
     ContainerLookup::DockerAvailability next;
-    captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, next); });
+    captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, anyAddress, next); });
     EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", ContainerLookup::isOrbStackInstalled()}));
 }
 
@@ -641,7 +643,7 @@ TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
     auto record = availableRecord();
     record.queryTimeLimit = std::chrono::seconds(2);
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, anyAddress, record); });
     EXPECT_FALSE(info.has_value());
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaaaaaaaaaaa")}));
     EXPECT_TRUE(record.dockerSearched);
