@@ -1,5 +1,7 @@
 #include "services/ContainerLookup.h"
 
+#include <arpa/inet.h>
+
 #include <array>
 #include <chrono>
 #include <system_error>
@@ -101,6 +103,81 @@ std::optional<std::string> publishedRangeHolding(std::string_view line, std::int
     return std::nullopt;
 }
 
+// A host address as the scan and docker write it, made comparable: brackets do not count, nor
+// the several ways to write one IPv6 address ("::1", "0:0::1").
+struct HostAddress {
+    enum class Family { either, ipv4, ipv6 };
+    Family family = Family::either;
+    // Every address of its family (0.0.0.0, ::), or of both when written as "" or "*".
+    bool wildcard = false;
+    // The address in its standard form; what was written, for a text that is no numeric address.
+    std::string text;
+};
+
+HostAddress hostAddressOf(std::string_view written)
+{
+    if (written.size() >= 2 && written.front() == '[' && written.back() == ']') {
+        written = written.substr(1, written.size() - 2);
+    }
+    HostAddress address;
+    address.text = std::string(written);
+    if (written.empty() || written == "*") {
+        address.wildcard = true;
+        return address;
+    }
+    char standard[INET6_ADDRSTRLEN] = {};
+    in_addr ipv4{};
+    in6_addr ipv6{};
+    if (::inet_pton(AF_INET, address.text.c_str(), &ipv4) == 1) {
+        address.family = HostAddress::Family::ipv4;
+        address.wildcard = ipv4.s_addr == htonl(INADDR_ANY);
+        address.text = ::inet_ntop(AF_INET, &ipv4, standard, sizeof standard);
+    } else if (::inet_pton(AF_INET6, address.text.c_str(), &ipv6) == 1) {
+        address.family = HostAddress::Family::ipv6;
+        address.wildcard = IN6_IS_ADDR_UNSPECIFIED(&ipv6);
+        address.text = ::inet_ntop(AF_INET6, &ipv6, standard, sizeof standard);
+    } else {
+        // A scoped address (fe80::1%eth0) or a name: compared as written.
+        address.family = contains(written, ":") ? HostAddress::Family::ipv6 : HostAddress::Family::ipv4;
+    }
+    return address;
+}
+
+// Whether a port published on `published` is reached through a socket listening on `socket`:
+// the same address, or every address of the socket's IP version. A socket on every address
+// counts as either version: lsof writes both as "*:<port>", so the scan cannot tell them apart.
+bool reaches(const HostAddress& published, const HostAddress& socket)
+{
+    if (published.wildcard) {
+        return socket.wildcard || published.family == HostAddress::Family::either || published.family == socket.family;
+    }
+    return !socket.wildcard && published.family == socket.family && published.text == socket.text;
+}
+
+// Whether a ports text of `docker ps` ("127.0.0.1:7000->80/tcp, [::]:8000-8002->8000-8002/tcp",
+// or the older ":::7000->80/tcp") publishes the port on a host address that the socket reaches.
+bool publishesOn(std::string_view ports, std::int64_t port, const HostAddress& socket)
+{
+    for (std::size_t arrow = ports.find("->"); arrow != std::string_view::npos; arrow = ports.find("->", arrow + 2)) {
+        const std::size_t before = ports.find_last_of(" ,", arrow);
+        const std::string_view host = ports.substr(before == std::string_view::npos ? 0 : before + 1,
+                                                   arrow - (before == std::string_view::npos ? 0 : before + 1));
+        const std::size_t colon = host.rfind(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view hostPorts = host.substr(colon + 1);
+        const std::size_t dash = hostPorts.find('-');
+        const std::optional<std::int64_t> first = text::parseInt64(hostPorts.substr(0, dash));
+        const std::optional<std::int64_t> last =
+            dash == std::string_view::npos ? first : text::parseInt64(hostPorts.substr(dash + 1));
+        if (first && last && *first <= port && port <= *last && reaches(hostAddressOf(host.substr(0, colon)), socket)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first of the five port patterns that `line` contains, else a published range that holds
 // the port.
 std::optional<std::string> matchingPortPattern(std::string_view line, std::int64_t port)
@@ -156,9 +233,11 @@ struct ContainerLine {
     // The container, when the line has three or more fields and begins with a container ID;
     // `isOrbStack` is left to the caller.
     std::optional<DockerInfo> container;
+    // Whether the container publishes the port on the socket's host address.
+    bool onSocketAddress = false;
 };
 
-ContainerLine readContainerLine(std::string_view line, std::int64_t port)
+ContainerLine readContainerLine(std::string_view line, std::int64_t port, const HostAddress& socket)
 {
     ContainerLine read;
     read.text = text::visibleText(line);
@@ -176,6 +255,7 @@ ContainerLine readContainerLine(std::string_view line, std::int64_t port)
     info.imageName = upToFirstColon(read.fields[2]);
     if (read.fields.size() >= 4) {
         info.portMapping = read.fields[3];
+        read.onSocketAddress = publishesOn(read.fields[3], port, socket);
     }
     read.container = std::move(info);
     return read;
@@ -202,15 +282,19 @@ bool containerRuntimeListensOn(std::int64_t port)
     return false;
 }
 
-// Whether the JSON of a container's port bindings ({"80/tcp":[{"HostIp":"0.0.0.0",
-// "HostPort":"8080"}],"443/tcp":null}) publishes the port on the host: one of its HostPort
-// values is the port, exactly.
-bool bindsHostPort(std::string_view bindingsJson, std::int64_t port)
+// Where the JSON of a container's port bindings ({"80/tcp":[{"HostIp":"0.0.0.0",
+// "HostPort":"8080"}],"443/tcp":null}) publishes the port on the host: a binding whose HostPort is
+// the port, exactly, and whose HostIp (every address when empty or missing) the socket reaches;
+// failing that, one on another address.
+enum class Binding { none, elsewhere, onSocketAddress };
+
+Binding hostBindingOf(std::string_view bindingsJson, std::int64_t port, const HostAddress& socket)
 {
     const nlohmann::json bindings = nlohmann::json::parse(bindingsJson, nullptr, false);
     if (!bindings.is_object()) {
-        return false;
+        return Binding::none;
     }
+    Binding found = Binding::none;
     const std::string portText = std::to_string(port);
     for (const auto& [containerPort, hostBindings] : bindings.items()) {
         if (!hostBindings.is_array()) {
@@ -221,12 +305,18 @@ bool bindsHostPort(std::string_view bindingsJson, std::int64_t port)
                 continue;
             }
             const auto hostPort = binding.find("HostPort");
-            if (hostPort != binding.end() && hostPort->is_string() && hostPort->get<std::string>() == portText) {
-                return true;
+            if (hostPort == binding.end() || !hostPort->is_string() || hostPort->get<std::string>() != portText) {
+                continue;
             }
+            const auto hostIp = binding.find("HostIp");
+            const std::string published = hostIp != binding.end() && hostIp->is_string() ? hostIp->get<std::string>() : "";
+            if (reaches(hostAddressOf(published), socket)) {
+                return Binding::onSocketAddress;
+            }
+            found = Binding::elsewhere;
         }
     }
-    return false;
+    return found;
 }
 
 }  // namespace
@@ -302,21 +392,23 @@ bool ContainerLookup::isDockerPort(std::int64_t port, DockerAvailability& availa
     return true;
 }
 
-std::optional<DockerInfo> ContainerLookup::detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::detectDockerContainerByPort(std::int64_t port, std::string_view address,
+                                                                      DockerAvailability& availability)
 {
     DebugLog::print("🔷 detectDockerContainerByPort called for port " + std::to_string(port));
     DebugLog::print("🔷 Trying getDockerContainerInfo...");
-    if (std::optional<DockerInfo> info = getDockerContainerInfo(port, availability)) {
+    if (std::optional<DockerInfo> info = getDockerContainerInfo(port, address, availability)) {
         DebugLog::print("🔷 Got info from getDockerContainerInfo");
         return info;
     }
     DebugLog::print("🔷 Trying getOrbStackContainerInfo...");
-    std::optional<DockerInfo> info = getOrbStackContainerInfo(port, availability);
+    std::optional<DockerInfo> info = getOrbStackContainerInfo(port, address, availability);
     DebugLog::print(info ? "🔷 Got info from getOrbStackContainerInfo" : "🔷 No container info found from either method");
     return info;
 }
 
-std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t port, std::string_view address,
+                                                                 DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available");
@@ -333,10 +425,19 @@ std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t p
     }
 
     if (output) {
+        const HostAddress socket = hostAddressOf(address);
+        const auto answer = [&](DockerInfo container) {
+            DebugLog::print("🐳 Creating DockerInfo - Container: " + container.containerName +
+                            ", Image: " + container.imageName + ", Port: " + portText);
+            container.isOrbStack = isOrbStackInstalled();
+            return container;
+        };
+        // The first container that publishes the port on another address than the socket's.
+        std::optional<DockerInfo> elsewhere;
         const std::vector<std::string> lines = SystemCommand::splitLines(*output);
         DebugLog::print("🔸 Docker ps returned " + std::to_string(lines.size()) + " containers");
         for (std::size_t index = 0; index < lines.size(); ++index) {
-            ContainerLine read = readContainerLine(lines[index], port);
+            ContainerLine read = readContainerLine(lines[index], port, socket);
             DebugLog::print("🔸 Container " + std::to_string(index) + ": " + read.text);
             if (!read.pattern) {
                 DebugLog::print("🔸 ❌ Port " + portText + " not found in this container's ports");
@@ -352,10 +453,22 @@ std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t p
                 DebugLog::print("🔸 ❌ Not a container ID: " + read.fields[0]);
                 continue;
             }
-            DebugLog::print("🐳 Creating DockerInfo - Container: " + read.container->containerName +
-                            ", Image: " + read.container->imageName + ", Port: " + portText);
-            read.container->isOrbStack = isOrbStackInstalled();
-            return read.container;
+            if (!read.onSocketAddress) {
+                DebugLog::print("🔸 ❌ Port " + portText + " not published on " + text::visibleText(address) +
+                                " by this container");
+                if (!elsewhere) {
+                    elsewhere = std::move(read.container);
+                }
+                continue;
+            }
+            return answer(std::move(*read.container));
+        }
+        // A socket on every address may stand for a publication on one (where the listener does
+        // not show the published address); one on a single address is that address's alone.
+        if (elsewhere && socket.wildcard) {
+            DebugLog::print("🔸 No container publishes port " + portText + " on " + text::visibleText(address) +
+                            " - taking the first that publishes it");
+            return answer(std::move(*elsewhere));
         }
         DebugLog::print("🔸 No matching container found for port " + portText);
     }
@@ -364,10 +477,11 @@ std::optional<DockerInfo> ContainerLookup::getDockerContainerInfo(std::int64_t p
     if (!containerRuntimeListensOn(port)) {
         return std::nullopt;
     }
-    return findContainerByInspect(port, availability);
+    return findContainerByInspect(port, address, availability);
 }
 
-std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t port, std::string_view address,
+                                                                   DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available for OrbStack check");
@@ -379,16 +493,31 @@ std::optional<DockerInfo> ContainerLookup::getOrbStackContainerInfo(std::int64_t
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
+    // The container search's choice: the socket's address first, then, for a socket on every
+    // address, the first container that publishes the port at all.
+    const HostAddress socket = hostAddressOf(address);
+    std::optional<DockerInfo> found;
     for (const std::string& line : SystemCommand::splitLines(output)) {
-        if (std::optional<DockerInfo> container = readContainerLine(line, port).container) {
-            container->isOrbStack = true;
-            return container;
+        ContainerLine read = readContainerLine(line, port, socket);
+        if (!read.container) {
+            continue;
+        }
+        if (read.onSocketAddress) {
+            found = std::move(read.container);
+            break;
+        }
+        if (!found && socket.wildcard) {
+            found = std::move(read.container);
         }
     }
-    return std::nullopt;
+    if (found) {
+        found->isOrbStack = true;
+    }
+    return found;
 }
 
-std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t port, DockerAvailability& availability)
+std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t port, std::string_view address,
+                                                                 DockerAvailability& availability)
 {
     if (!findDocker(availability)) {
         DebugLog::print("🔴 Docker not available for inspect");
@@ -400,6 +529,10 @@ std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t p
     } catch (const SystemCommand::CommandError&) {
         return std::nullopt;
     }
+    // As in the container search: the first container that publishes the port on the socket's
+    // address, else, for a socket on every address, the first that publishes it at all.
+    const HostAddress socket = hostAddressOf(address);
+    std::optional<DockerInfo> elsewhere;
     for (const std::string& id : ids) {
         // Anything else in the list is no container: it never reaches a command line.
         if (!isContainerID(id)) {
@@ -417,7 +550,8 @@ std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t p
         }
         // ID, name, image, port bindings.
         const std::vector<std::string> fields = text::splitDroppingEmpty(text::visibleText(trimmed(output)), '|');
-        if (fields.size() < 4 || !bindsHostPort(fields[3], port)) {
+        const Binding binding = fields.size() < 4 ? Binding::none : hostBindingOf(fields[3], port, socket);
+        if (binding == Binding::none || (binding == Binding::elsewhere && (elsewhere || !socket.wildcard))) {
             continue;
         }
         DockerInfo info;
@@ -426,9 +560,12 @@ std::optional<DockerInfo> ContainerLookup::findContainerByInspect(std::int64_t p
         info.imageName = fields[2];
         info.portMapping = ":" + std::to_string(port);
         info.isOrbStack = isOrbStackInstalled();
-        return info;
+        if (binding == Binding::onSocketAddress) {
+            return info;
+        }
+        elsewhere = std::move(info);
     }
-    return std::nullopt;
+    return elsewhere;
 }
 
 bool ContainerLookup::isOrbStackInstalled()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "services/Port.h"
@@ -57,21 +58,35 @@ public:
     // range that holds it.
     static bool isDockerPort(std::int64_t port, DockerAvailability& availability);
 
+    // The lookups below find the container behind one listening socket: its port, and the host
+    // address it listens on as the scan gives it ("127.0.0.1", "::1", "0.0.0.0" or "::" for
+    // every address). Two containers may publish one port on two addresses, so the address
+    // decides: a container that publishes the port on an explicit host address answers only a
+    // socket on that address; one that publishes it on every address (0.0.0.0, [::], :::, or an
+    // empty HostIp) answers a socket of that IP version. A socket on every address that no
+    // container publishes that way takes the first container that publishes the port at all; a
+    // socket on an explicit address that no container publishes there gets none.
+
     // The container that publishes the port: the container search, then the OrbStack search.
-    static std::optional<DockerInfo> detectDockerContainerByPort(std::int64_t port, DockerAvailability& availability);
+    static std::optional<DockerInfo> detectDockerContainerByPort(std::int64_t port, std::string_view address,
+                                                                 DockerAvailability& availability);
 
     // The container search over `docker ps` (a published range counts for each port in it),
     // falling back, when a Docker or OrbStack process listens on the port, to `docker inspect`.
     // A line whose first field is not a container ID (12 to 64 hexadecimal digits) names none.
-    static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, DockerAvailability& availability);
+    static std::optional<DockerInfo> getDockerContainerInfo(std::int64_t port, std::string_view address,
+                                                            DockerAvailability& availability);
 
     // The container search's `docker ps` answer searched again, silently; a container it finds
     // is marked as OrbStack's.
-    static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, DockerAvailability& availability);
+    static std::optional<DockerInfo> getOrbStackContainerInfo(std::int64_t port, std::string_view address,
+                                                              DockerAvailability& availability);
 
     // `docker inspect` of each running container until one publishes the port on the host (a
-    // HostPort of its port bindings is the port). IDs that are not container IDs are passed over.
-    static std::optional<DockerInfo> findContainerByInspect(std::int64_t port, DockerAvailability& availability);
+    // HostPort of its port bindings is the port, its HostIp the address). IDs that are not
+    // container IDs are passed over.
+    static std::optional<DockerInfo> findContainerByInspect(std::int64_t port, std::string_view address,
+                                                            DockerAvailability& availability);
 
     // Whether OrbStack provides the `docker` client (/usr/local/bin/docker links into it) or
     // its application is installed (/Applications/OrbStack.app).

@@ -151,8 +151,10 @@ bool mayBelongToAContainer(const ProcessInfo& process, bool looksLikeContainerRu
     return false;
 }
 
-// Looks up the container behind the port, when there may be one, into the process's record.
-void addContainer(ProcessInfo& process, std::int64_t port, ContainerLookup::DockerAvailability& availability)
+// Looks up the container behind the socket on the port and address, when there may be one, into
+// the process's record.
+void addContainer(ProcessInfo& process, std::int64_t port, std::string_view address,
+                  ContainerLookup::DockerAvailability& availability)
 {
     const std::string portText = std::to_string(port);
     const std::string lowerName = text::lowercasedForMatch(process.name);
@@ -161,7 +163,7 @@ void addContainer(ProcessInfo& process, std::int64_t port, ContainerLookup::Dock
     if (!mayBelongToAContainer(process, looksLikeDocker || looksLikeOrbStack, port, availability)) {
         return;
     }
-    std::optional<DockerInfo> container = ContainerLookup::detectDockerContainerByPort(port, availability);
+    std::optional<DockerInfo> container = ContainerLookup::detectDockerContainerByPort(port, address, availability);
     if (!container) {
         DebugLog::print("❌ No container info found for port " + portText);
         return;
@@ -178,7 +180,7 @@ void addContainer(ProcessInfo& process, std::int64_t port, ContainerLookup::Dock
 Port portOf(const PortScanner::LsofRow& row, const ProcessFacts& facts, ContainerLookup::DockerAvailability& availability)
 {
     ProcessInfo process = processOf(row, facts);
-    addContainer(process, row.address.port, availability);
+    addContainer(process, row.address.port, row.address.address, availability);
     Port port;
     port.number = row.address.port;
     port.address = row.address.address;

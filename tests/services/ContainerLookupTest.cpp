@@ -25,6 +25,8 @@ std::string inspectCall(const std::string& id)
     return "docker inspect --format {{.Id}}|{{.Name}}|{{.Config.Image}}|{{json .NetworkSettings.Ports}} -- " + id;
 }
 const std::string markedSearched = "🔴 Docker not available - marking as searched";
+// A socket listening on every IPv4 address, as lsof shows "*:<port>".
+const std::string anyAddress = "0.0.0.0";
 
 // ---------------------------------------------------------------- probe
 
@@ -169,7 +171,7 @@ TEST(ContainerLookupSearch, FirstOfTheFivePatternsInOrder)
         tools.answer("containers", "abcdef012345|db|postgres|" + c.ports + "\n");
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(5432, anyAddress, record); });
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->portMapping, c.ports);
         ASSERT_GE(lines.size(), 5u);
@@ -208,14 +210,14 @@ TEST(ContainerLookupSearch, FieldRules)
         tools.answer("containers", c.output);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        captureLines([&] { info = ContainerLookup::getDockerContainerInfo(c.port, record); });
+        captureLines([&] { info = ContainerLookup::getDockerContainerInfo(c.port, anyAddress, record); });
         EXPECT_EQ(info, c.expected);
 
         // The OrbStack search reads the same fields and marks the container as OrbStack's.
         DockerInfo orbStack = c.expected;
         orbStack.isOrbStack = true;
         std::vector<std::string> lines;
-        lines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(c.port, record); });
+        lines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(c.port, anyAddress, record); });
         EXPECT_EQ(info, orbStack);
         EXPECT_EQ(lines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
     }
@@ -231,7 +233,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFieldsOrNoContainerID)
                                "fff000000000|web|nginx|0.0.0.0:8080->80/tcp\n");
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "🔵 Using cached Docker path: docker",
                          "🔸 Running docker ps to find container for port 8080",
@@ -259,7 +261,7 @@ TEST(ContainerLookupSearch, SkipsLinesWithTooFewFieldsOrNoContainerID)
     EXPECT_EQ(info->containerID, "fff000000000");
 
     // The OrbStack search skips those lines silently too.
-    std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, record); });
+    std::vector<std::string> orbStackLines = captureLines([&] { info = ContainerLookup::getOrbStackContainerInfo(8080, anyAddress, record); });
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->containerID, "fff000000000");
     EXPECT_EQ(orbStackLines, std::vector<std::string>{"🔵 Using cached Docker path: docker"});
@@ -272,9 +274,9 @@ TEST(ContainerLookupSearch, UnavailableClientEndsWithoutFallback)
     ContainerLookup::DockerAvailability record;
     record.dockerSearched = true;
     const std::pair<std::string, std::function<std::optional<DockerInfo>()>> finders[] = {
-        {"🔴 Docker not available", [&] { return ContainerLookup::getDockerContainerInfo(8080, record); }},
-        {"🔴 Docker not available for OrbStack check", [&] { return ContainerLookup::getOrbStackContainerInfo(8080, record); }},
-        {"🔴 Docker not available for inspect", [&] { return ContainerLookup::findContainerByInspect(8080, record); }},
+        {"🔴 Docker not available", [&] { return ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); }},
+        {"🔴 Docker not available for OrbStack check", [&] { return ContainerLookup::getOrbStackContainerInfo(8080, anyAddress, record); }},
+        {"🔴 Docker not available for inspect", [&] { return ContainerLookup::findContainerByInspect(8080, anyAddress, record); }},
     };
     for (const auto& [line, finder] : finders) {
         std::optional<DockerInfo> info;
@@ -308,7 +310,7 @@ TEST(ContainerLookupFallback, LsofThenInspectOfEachContainerUntilOnePublishesThe
 
     ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
 
     EXPECT_EQ(info, (DockerInfo{"cccccccccccc", "/web", "nginx:1.25", ":8080", ContainerLookup::isOrbStackInstalled()}));
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -378,7 +380,7 @@ TEST(ContainerLookupFallback, OutcomesOfTheFallback)
         tools.answer("inspect-abcdef000000", c.inspectOut);
         auto record = availableRecord();
         std::optional<DockerInfo> info;
-        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, record); });
+        const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(8080, anyAddress, record); });
         EXPECT_EQ(info.has_value(), c.found);
         if (info) {
             EXPECT_EQ(info->containerName, "web");
@@ -422,7 +424,7 @@ TEST(ContainerLookupFallback, IDsThatAreNotContainerIDsNeverReachACommand)
 
     auto record = availableRecord();
     std::optional<DockerInfo> info;
-    captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
+    captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, anyAddress, record); });
 
     EXPECT_FALSE(std::filesystem::exists(owned));
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall(valid)}));
@@ -431,11 +433,12 @@ TEST(ContainerLookupFallback, IDsThatAreNotContainerIDsNeverReachACommand)
 
 // ---------------------------------------------------------------- a docker that answers as the real one
 
-// Five containers as a real engine lists them, newest first: one whose published port holds the
-// digits of another's (api2), one that a client reaches through the proxy while a server of the
-// machine listens on the container's port number (pg2), a published range (rng), an older
-// client's texts (old, with ":::" for the IPv6 wildcard) and an ordinary one (web). Each published
-// port has its proxy listening; inspect gives full IDs and port bindings.
+// Containers as a real engine lists them, newest first: three that publish one port on three
+// host addresses (loc6, loc2, loc1), one whose published port holds the digits of another's
+// (api2), one that a client reaches through the proxy while a server of the machine listens on
+// the container's port number (pg2), a published range (rng), an older client's texts (old, with
+// ":::" for the IPv6 wildcard) and an ordinary one (web). Each published port has its proxy
+// listening; inspect gives full IDs and port bindings.
 void answerAsARealEngine(AnsweringTools& tools)
 {
     struct Container {
@@ -443,15 +446,20 @@ void answerAsARealEngine(AnsweringTools& tools)
         std::string name;
         std::string ports;
         std::vector<int> hostPorts;
+        std::string hostIp;  // of each binding; empty: 0.0.0.0 and ::
     };
     const Container containers[] = {
-        {"3f4e5d6c7b8a", "api2", "0.0.0.0:18001->80/tcp, [::]:18001->80/tcp", {18001}},
-        {"5a6b7c8d9e0f", "pg2", "0.0.0.0:15432->5432/tcp, [::]:15432->5432/tcp", {15432}},
-        {"0a1b2c3d4e5f", "rng", "0.0.0.0:8000-8002->8000-8002/tcp, [::]:8000-8002->8000-8002/tcp", {8000, 8001, 8002}},
+        {"6c6c6c6c6c6c", "loc6", "[::1]:7500->80/tcp", {7500}, "::1"},
+        {"2b2b2b2b2b2b", "loc2", "127.0.0.2:7500->80/tcp", {7500}, "127.0.0.2"},
+        {"1c1c1c1c1c1c", "loc1", "127.0.0.1:7500->80/tcp", {7500}, "127.0.0.1"},
+        {"3f4e5d6c7b8a", "api2", "0.0.0.0:18001->80/tcp, [::]:18001->80/tcp", {18001}, ""},
+        {"5a6b7c8d9e0f", "pg2", "0.0.0.0:15432->5432/tcp, [::]:15432->5432/tcp", {15432}, ""},
+        {"0a1b2c3d4e5f", "rng", "0.0.0.0:8000-8002->8000-8002/tcp, [::]:8000-8002->8000-8002/tcp", {8000, 8001, 8002}, ""},
         {"9d8c7b6a5f4e", "old",
          "0.0.0.0:9000->9000/tcp, :::9000->9000/tcp, 0.0.0.0:7000-7001->7000-7001/tcp, :::7000-7001->7000-7001/tcp",
-         {9000, 7000, 7001}},
-        {"1a2b3c4d5e6f", "web", "0.0.0.0:8080->80/tcp", {8080}},
+         {9000, 7000, 7001},
+         ""},
+        {"1a2b3c4d5e6f", "web", "0.0.0.0:8080->80/tcp", {8080}, ""},
     };
     std::string list;
     std::string ids;
@@ -463,13 +471,19 @@ void answerAsARealEngine(AnsweringTools& tools)
         std::string bindings;
         for (const int port : c.hostPorts) {
             const std::string text = std::to_string(port);
-            bindings += std::string(bindings.empty() ? "" : ",") + "\"" + text + "/tcp\":[{\"HostIp\":\"0.0.0.0\","
-                        "\"HostPort\":\"" + text + "\"},{\"HostIp\":\"::\",\"HostPort\":\"" + text + "\"}]";
+            const auto binding = [&](const std::string& hostIp) {
+                return "{\"HostIp\":\"" + hostIp + "\",\"HostPort\":\"" + text + "\"}";
+            };
+            bindings += std::string(bindings.empty() ? "" : ",") + "\"" + text + "/tcp\":[" +
+                        (c.hostIp.empty() ? binding("0.0.0.0") + "," + binding("::") : binding(c.hostIp)) + "]";
             tools.answer("sockets-" + text, lsofHeading + lsofLine("docker-pr", "2" + text, "root", "IPv4", "*:" + text) +
                                                 lsofLine("docker-pr", "3" + text, "root", "IPv6", "[::]:" + text));
         }
         tools.answer("inspect-" + c.id, fullID + "|/" + c.name + "|busybox:latest|{" + bindings + "}\n");
     }
+    tools.answer("sockets-7500", lsofHeading + lsofLine("docker-pr", "21", "root", "IPv6", "[::1]:7500") +
+                                     lsofLine("docker-pr", "22", "root", "IPv4", "127.0.0.2:7500") +
+                                     lsofLine("docker-pr", "23", "root", "IPv4", "127.0.0.1:7500"));
     tools.answer("version", dockerVersion);
     tools.answer("containers", list);
     tools.answer("ids", ids);
@@ -487,15 +501,27 @@ TEST(ContainerLookupRealDocker, EachPortGetsTheContainerThatPublishesItOrNone)
 {
     struct Case {
         std::int64_t port;
-        std::string name;  // empty: no container
+        std::string address;  // the listening socket's, as the scan gives it
+        std::string name;     // empty: no container
         std::string id;
     };
     const Case cases[] = {
-        {8000, "rng", "0a1b2c3d4e5f"}, {8001, "rng", "0a1b2c3d4e5f"}, {8002, "rng", "0a1b2c3d4e5f"},
-        {7999, "", ""},                {8003, "", ""},                {800, "", ""},
-        {18001, "api2", "3f4e5d6c7b8a"}, {15432, "pg2", "5a6b7c8d9e0f"}, {5432, "", ""},
-        {80, "", ""},                  {9000, "old", "9d8c7b6a5f4e"},  {7000, "old", "9d8c7b6a5f4e"},
-        {7001, "old", "9d8c7b6a5f4e"}, {8080, "web", "1a2b3c4d5e6f"},  {1, "", ""},
+        {8000, anyAddress, "rng", "0a1b2c3d4e5f"}, {8001, anyAddress, "rng", "0a1b2c3d4e5f"},
+        {8002, anyAddress, "rng", "0a1b2c3d4e5f"}, {7999, anyAddress, "", ""},
+        {8003, anyAddress, "", ""},                {800, anyAddress, "", ""},
+        {18001, anyAddress, "api2", "3f4e5d6c7b8a"}, {15432, anyAddress, "pg2", "5a6b7c8d9e0f"},
+        {5432, anyAddress, "", ""},                {80, anyAddress, "", ""},
+        {9000, anyAddress, "old", "9d8c7b6a5f4e"}, {7000, anyAddress, "old", "9d8c7b6a5f4e"},
+        {7001, anyAddress, "old", "9d8c7b6a5f4e"}, {8080, anyAddress, "web", "1a2b3c4d5e6f"},
+        {1, anyAddress, "", ""},
+        // One port on three host addresses: each socket shows the container that publishes the
+        // port on its address, whichever docker lists first; an address no container publishes
+        // on shows none. A socket on every address keeps the first that publishes the port.
+        {7500, "127.0.0.1", "loc1", "1c1c1c1c1c1c"}, {7500, "127.0.0.2", "loc2", "2b2b2b2b2b2b"},
+        {7500, "::1", "loc6", "6c6c6c6c6c6c"},       {7500, "0:0::1", "loc6", "6c6c6c6c6c6c"},
+        {7500, "127.0.0.3", "", ""},                 {7500, anyAddress, "loc6", "6c6c6c6c6c6c"},
+        // A publication on every address answers a socket of its IP version on one of them.
+        {8080, "127.0.0.1", "web", "1a2b3c4d5e6f"},  {18001, "::1", "api2", "3f4e5d6c7b8a"},
     };
     // The same answer whether `docker ps` answers, or fails and the lookup goes on through lsof
     // and docker inspect. One record for all ports, as in a scan.
@@ -507,13 +533,46 @@ TEST(ContainerLookupRealDocker, EachPortGetsTheContainerThatPublishesItOrNone)
         }
         ContainerLookup::DockerAvailability record;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.port) + (psFails ? " through inspect" : " through docker ps"));
+            SCOPED_TRACE(c.address + " " + std::to_string(c.port) + (psFails ? " through inspect" : " through docker ps"));
             std::optional<DockerInfo> info;
-            captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(c.port, record); });
+            captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(c.port, c.address, record); });
             EXPECT_EQ(info ? info->containerName : "", c.name);
             EXPECT_EQ(info ? info->containerID : "", c.id);
         }
     }
+}
+
+TEST(ContainerLookupRealDocker, ASocketOnOneAddressPassesOverContainersThatPublishThePortOnAnother)
+{
+    AnsweringTools tools;
+    tools.answer("containers", "2b2b2b2b2b2b|loc2|busybox|127.0.0.2:7000->80/tcp\n"
+                               "1c1c1c1c1c1c|loc1|busybox|127.0.0.1:7000->80/tcp\n");
+    auto record = availableRecord();
+    std::optional<DockerInfo> info;
+    const auto lines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(7000, "127.0.0.1", record); });
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->containerName, "loc1");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "🔵 Using cached Docker path: docker",
+                         "🔸 Running docker ps to find container for port 7000",
+                         "🔸 Docker ps returned 2 containers",
+                         "🔸 Container 0: 2b2b2b2b2b2b|loc2|busybox|127.0.0.2:7000->80/tcp",
+                         "🔸 ✅ Line matched pattern: :7000->",
+                         "🔸 Split into 4 parts: [\"2b2b2b2b2b2b\", \"loc2\", \"busybox\", \"127.0.0.2:7000->80/tcp\"]",
+                         "🔸 ❌ Port 7000 not published on 127.0.0.1 by this container",
+                         "🔸 Container 1: 1c1c1c1c1c1c|loc1|busybox|127.0.0.1:7000->80/tcp",
+                         "🔸 ✅ Line matched pattern: :7000->",
+                         "🔸 Split into 4 parts: [\"1c1c1c1c1c1c\", \"loc1\", \"busybox\", \"127.0.0.1:7000->80/tcp\"]",
+                         "🐳 Creating DockerInfo - Container: loc1, Image: busybox, Port: 7000",
+                     }));
+
+    // A socket on every address takes the first, and says why.
+    const auto anyLines = captureLines([&] { info = ContainerLookup::getDockerContainerInfo(7000, anyAddress, record); });
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->containerName, "loc2");
+    ASSERT_GE(anyLines.size(), 2u);
+    EXPECT_EQ(anyLines[anyLines.size() - 2],
+              "🔸 No container publishes port 7000 on 0.0.0.0 - taking the first that publishes it");
 }
 
 // ---------------------------------------------------------------- detection
@@ -527,7 +586,7 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
 
     ContainerLookup::DockerAvailability record;
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, anyAddress, record); });
 
     // The OrbStack search reads the failure of the container search's run: it runs no docker ps
     // of its own.
@@ -548,7 +607,7 @@ TEST(ContainerLookupDetection, BothSearchesReadTheScansOneAnswer)
 
     // A new record (the next scan) asks again.
     ContainerLookup::DockerAvailability next;
-    captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, next); });
+    captureLines([&] { info = ContainerLookup::detectDockerContainerByPort(8080, anyAddress, next); });
     EXPECT_EQ(info, (DockerInfo{"0123456789ab", "web", "nginx", "0.0.0.0:8080->80/tcp", ContainerLookup::isOrbStackInstalled()}));
 }
 
@@ -641,7 +700,7 @@ TEST(ContainerLookupTimeLimit, NoInspectionAfterOneTimesOut)
     auto record = availableRecord();
     record.queryTimeLimit = std::chrono::seconds(2);
     std::optional<DockerInfo> info;
-    const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, record); });
+    const auto lines = captureLines([&] { info = ContainerLookup::findContainerByInspect(8080, anyAddress, record); });
     EXPECT_FALSE(info.has_value());
     EXPECT_EQ(tools.callsOf("docker"), (std::vector<std::string>{"docker ps -q", inspectCall("aaaaaaaaaaaa")}));
     EXPECT_TRUE(record.dockerSearched);

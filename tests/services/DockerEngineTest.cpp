@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "services/ChildProcess.h"
+#include "services/ContainerLookup.h"
 #include "services/PortScanner.h"
 #include "services/ProcessStat.h"
 #include "services/SystemCommand.h"
@@ -560,7 +561,8 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     ASSERT_NO_FATAL_FAILURE(engine.importBusybox(image));
     // In order of their start: api2 is newer than the range, and its port 18001 holds the
     // range's 8001; pg2's proxy holds a connection to the container's 5432, the port the
-    // test's own server listens on.
+    // test's own server listens on; loc1 and the newer loc2 publish 7000 on two host addresses,
+    // so docker lists loc2 first.
     const struct {
         std::string name;
         std::string published;
@@ -570,6 +572,8 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
         {"web", "8080:80", {"httpd", "-f", "-p", "80"}},
         {"pg2", "15432:5432", {"nc", "-ll", "-p", "5432", "-e", "cat"}},
         {"api2", "18001:80", {"httpd", "-f", "-p", "80"}},
+        {"loc1", "127.0.0.1:7000:80", {"sleep", "3600"}},
+        {"loc2", "127.0.0.2:7000:80", {"sleep", "3600"}},
     };
     std::map<std::string, std::string> ids;
     for (const auto& container : containers) {
@@ -586,6 +590,9 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
     const std::vector<std::pair<std::int64_t, std::string>> expected = {
         {8000, "rng"}, {8001, "rng"}, {8002, "rng"}, {18001, "api2"}, {15432, "pg2"}, {8080, "web"}, {5432, none},
     };
+    // The listeners of port 7000 by address, and the container each must show. The scan lists
+    // the port once, with the address of whichever listener lsof gives first.
+    const std::map<std::string, std::string> onSevenThousand = {{"127.0.0.1", "loc1"}, {"127.0.0.2", "loc2"}};
     const fs::path home = folder.path() / "home";
     for (const fs::path& client : clientsToScanWith()) {
         SCOPED_TRACE("client " + client.string());
@@ -613,6 +620,29 @@ TEST(DockerEngine, EveryPublishedPortGetsItsOwnContainerAndANativeServerNone)
                 }
             }
             EXPECT_TRUE(listed) << "the scan does not list the port";
+        }
+        std::size_t listedOnSevenThousand = 0;
+        for (const Port& port : ports) {
+            if (port.number != 7000) {
+                continue;
+            }
+            SCOPED_TRACE("port 7000 on " + port.address);
+            ++listedOnSevenThousand;
+            const auto expectedName = onSevenThousand.find(port.address);
+            ASSERT_NE(expectedName, onSevenThousand.end()) << "no listener of the test";
+            const std::optional<DockerInfo> found = port.processInfo ? port.processInfo->dockerInfo : std::nullopt;
+            EXPECT_EQ(found ? found->containerName : none, expectedName->second);
+            EXPECT_EQ(found ? found->containerID : none, ids[expectedName->second].substr(0, 12));
+        }
+        EXPECT_EQ(listedOnSevenThousand, 1u);
+        // The listener the scan does not show gets its own container too.
+        for (const auto& [address, container] : onSevenThousand) {
+            SCOPED_TRACE("lookup of 7000 on " + address);
+            ContainerLookup::DockerAvailability availability;
+            std::optional<DockerInfo> found;
+            test::captureLines([&] { found = ContainerLookup::detectDockerContainerByPort(7000, address, availability); });
+            EXPECT_EQ(found ? found->containerName : none, container);
+            EXPECT_EQ(found ? found->containerID : none, ids[container].substr(0, 12));
         }
         stageDone("scan with " + client.string());
     }

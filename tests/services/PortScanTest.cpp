@@ -861,7 +861,9 @@ TEST(PortScannerScan, OverlappingScansEachProbeOnceAndAgree)
     for (int i = 0; i < 6; ++i) {
         listing += lsofLine("node", std::to_string(500 + i), "alice", "IPv4", "127.0.0.1:" + std::to_string(4100 + i));
     }
-    listing += lsofLine("Docker", "600", "alice", "IPv6", "[::1]:8080");
+    // On every address: the container publishes the port on every IPv4 address, and a socket on
+    // one address of its own would be no container's.
+    listing += lsofLine("Docker", "600", "alice", "IPv6", "[::]:8080");
     tools.answer("listen", listing);
     tools.answer("version", dockerVersion);
     tools.answer("ports", "0.0.0.0:8080->80/tcp\n");
