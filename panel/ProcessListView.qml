@@ -118,6 +118,14 @@ ListView {
             entry.item.takeKeyboard(last, reason);
     }
 
+    function keyboardAfterRemoval(removedRow) {
+        let row = portModel.nextPortRow(removedRow - 1, true);
+        if (row < 0)
+            row = portModel.nextPortRow(portModel.count, false);
+        if (row >= 0)
+            giveKeyboardTo(row, false, Qt.TabFocusReason);
+    }
+
     // The delegate that holds `item`, or null.
     function entryHolding(item) {
         for (let at = item; at !== null; at = at.parent) {
@@ -195,6 +203,12 @@ ListView {
             visible = false;
             if (!isHeader && item !== null)
                 item.closeContextMenus();
+        }
+        // A row that leaves the list with the keyboard (its star pressed with only favourites
+        // listed) hands it to the row that takes its place, or to the new last row.
+        ListView.onRemove: {
+            if (!isHeader && item !== null && item.holdsKeyboard)
+                Qt.callLater(list.keyboardAfterRemoval, index);
         }
         ListView.onReused: {
             visible = true;

@@ -794,7 +794,7 @@ TEST_F(MenuBarViewTest, TabAndShiftTabVisitEveryRowInOrderEachScrolledFullyIntoV
         const QRectF place = entry->mapRectToItem(list, entry->boundingRect());
         return place.top() >= 0 && place.bottom() <= list->height();
     };
-    const auto walk = [&](Qt::Key key, qsizetype steps, const char* shots) {
+    const auto walk = [&](Qt::Key key, qsizetype steps, const QString& shots) {
         QStringList reached;
         for (qsizetype step = 0; step < steps; ++step) {
             harness_.key(key);
@@ -802,27 +802,34 @@ TEST_F(MenuBarViewTest, TabAndShiftTabVisitEveryRowInOrderEachScrolledFullyIntoV
             EXPECT_TRUE(rowInView()) << reached.last().toStdString();
             EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << reached.last().toStdString();
             if (step % 8 == 7) {
-                EXPECT_TRUE(harness_.save(QStringLiteral("%1-%2").arg(QLatin1String(shots)).arg(step + 1)));
+                EXPECT_TRUE(harness_.save(QStringLiteral("%1-%2").arg(shots).arg(step + 1)));
             }
         }
         return reached;
     };
 
-    harness_.click(harness_.find(QStringLiteral("searchField")));
-    for (const char* chip : {"systemToggle", "favoritesToggle", "devFirstToggle"}) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        harness_.setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        harness_.click(harness_.find(QStringLiteral("searchField")));
+        for (const char* chip : {"systemToggle", "favoritesToggle", "devFirstToggle"}) {
+            harness_.key(Qt::Key_Tab);
+            ASSERT_EQ(holderName(), QString::fromLatin1(chip));
+        }
+        EXPECT_EQ(walk(Qt::Key_Tab, stops.size(), "list-tab" + suffix).join(u',').toStdString(),
+                  stops.join(u',').toStdString());
+        // Past the last row: the footer has no control, so the header's first button.
         harness_.key(Qt::Key_Tab);
-        ASSERT_EQ(holderName(), QString::fromLatin1(chip));
-    }
-    EXPECT_EQ(walk(Qt::Key_Tab, stops.size(), "list-tab").join(u',').toStdString(), stops.join(u',').toStdString());
-    // Past the last row: the footer has no control, so the header's first button.
-    harness_.key(Qt::Key_Tab);
-    EXPECT_EQ(holder(), harness_.find(QStringLiteral("refreshButton")));
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("refreshButton")));
 
-    QStringList backwards = walk(Qt::Key_Backtab, stops.size(), "list-backtab");
-    std::reverse(backwards.begin(), backwards.end());
-    EXPECT_EQ(backwards.join(u',').toStdString(), stops.join(u',').toStdString());
-    harness_.key(Qt::Key_Backtab);
-    EXPECT_EQ(holder(), harness_.find(QStringLiteral("devFirstToggle")));
+        QStringList backwards = walk(Qt::Key_Backtab, stops.size(), "list-backtab" + suffix);
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(backwards.join(u',').toStdString(), stops.join(u',').toStdString());
+        harness_.key(Qt::Key_Backtab);
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("devFirstToggle")));
+    }
+    harness_.setDark(false);
 
     // A list left scrolled to its end: Tab from the chips still starts at the first row, scrolled
     // back into view with its group's header.
@@ -905,4 +912,38 @@ TEST_F(MenuBarViewTest, TheMenuKeyAndShiftF10OpenTheRowsCopyMenuForTheKeyboard)
     harness_.key(Qt::Key_Return);
     ASSERT_TRUE(QuickHarness::waitFor(menuGone));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("8080"));
+}
+
+// With only favourites listed, Space on a row's star takes the row out of the list: the keyboard,
+// and its ring, go to the row that takes its place, and from the last row to the new last row.
+TEST_F(MenuBarViewTest, ARowThatLeavesWithTheKeyboardHandsItToTheRowInItsPlace)
+{
+    harness_.appState().setSortByDeveloperPriority(false);
+    harness_.appState().setFavorites({7101, 7102, 7103});
+    harness_.appState().setShowOnlyFavorites(true);
+    QQuickItem* panel = showPanel({port(7101, process(41, "svc")), port(7102, process(42, "svc")),
+                                   port(7103, process(43, "svc"))});
+    ASSERT_NE(panel, nullptr);
+    const auto held = [&] {
+        QQuickItem* holder = harness_.window().activeFocusItem();
+        QQuickItem* entry = entryOf(holder);
+        return entry == nullptr ? QStringLiteral("<none>")
+                                : entry->property("portId").toString() + u' ' + holder->objectName();
+    };
+    harness_.click(harness_.find(QStringLiteral("searchField")));
+    for (int step = 0; step < 4; ++step) {
+        harness_.key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(held(), QStringLiteral("7101-127.0.0.1 favoriteButton"));
+    harness_.key(Qt::Key_Space);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return held() == QStringLiteral("7102-127.0.0.1 favoriteButton"); }))
+        << held().toStdString();
+    EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
+    harness_.key(Qt::Key_Tab);
+    harness_.key(Qt::Key_Tab);
+    ASSERT_EQ(held(), QStringLiteral("7103-127.0.0.1 favoriteButton"));
+    harness_.key(Qt::Key_Space);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return held() == QStringLiteral("7102-127.0.0.1 favoriteButton"); }))
+        << held().toStdString();
+    EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
 }
