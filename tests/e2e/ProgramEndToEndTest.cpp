@@ -1110,6 +1110,24 @@ TEST_P(KeyboardOnThePanel, TabAndShiftTabKeepTheRingInViewThroughALongListAndEve
     both.insert(both.end(), numbers.rbegin(), numbers.rend());
     EXPECT_EQ(favouriteClicks(), both) << "and from bottom to top";
 
+    // Faster than the list scrolls: 23 presses in a burst from the chips end on the twelfth
+    // row's star, in view, and a Space there acts on that row.
+    QStringList burst{"key", "--delay", "15"};
+    for (int step = 0; step < 23; ++step) {
+        burst.append(QStringLiteral("Tab"));
+    }
+    xdotool(burst);
+    std::vector<QRect> rings;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            rings = ringsIn(previous = settledScreenshot().copy(panel), listArea, accent);
+            return rings.size() == 1 && isStar(rings.front());
+        },
+        kTimeoutMs));
+    EXPECT_TRUE(previous.save(screenshotPath(shot + "burst")));
+    space();
+    EXPECT_EQ(favouriteClicks().back(), numbers[11]);
+
     // The sheet: its header, the tabs, the page, the footer; on every page.
     clickAt(inPanel(panel, settingsButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("settings"); }, kTimeoutMs));
