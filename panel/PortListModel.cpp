@@ -316,6 +316,18 @@ int PortListModel::rowOf(const QString& portId) const
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
+int PortListModel::nextPortRow(int row, bool forward) const
+{
+    const int count = static_cast<int>(rows_.size());
+    const int step = forward ? 1 : -1;
+    for (int next = std::clamp(row, -1, count) + step; next >= 0 && next < count; next += step) {
+        if (!rows_[static_cast<std::size_t>(next)].isHeader) {
+            return next;
+        }
+    }
+    return -1;
+}
+
 std::vector<PortListModel::Row> PortListModel::rowsFor(const std::vector<Port>& ports, bool grouped)
 {
     std::vector<Row> rows;

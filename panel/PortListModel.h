@@ -138,6 +138,10 @@ public:
 
     // The row of the port with this id ("<number>-<address>"), or -1.
     Q_INVOKABLE int rowOf(const QString& portId) const;
+    // The row of the nearest port after `row` (before it unless `forward`), passing over group
+    // headers, or -1 when there is none. From -1 forward it is the first port's row, from
+    // count() backward the last one's: the rows that Tab and Shift+Tab enter the list at.
+    Q_INVOKABLE int nextPortRow(int row, bool forward) const;
 
 signals:
     void appStateChanged();

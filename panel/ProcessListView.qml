@@ -81,6 +81,83 @@ ListView {
         interval: 200
     }
 
+    // The keyboard in the list. The rows' buttons are not in the window's Tab chain: its order
+    // is that of the delegates, which are made only for the rows in view and reused out of
+    // order. The list takes Tab and Shift+Tab from them instead and moves the keyboard itself,
+    // through the rows from top to bottom, each row's buttons from left to right, scrolling
+    // each row it reaches fully into view first. In the window's chain the list is this one
+    // entry: reached with Tab it hands the keyboard to the first row, with Shift+Tab to the last.
+    Control {
+        id: keyboardEntry
+        objectName: "listKeyboardEntry"
+        focusPolicy: Qt.TabFocus
+        // Handed on once this change of focus is over: a second change from inside the first
+        // would pass the keyboard through the window itself on its way.
+        onActiveFocusChanged: {
+            if (activeFocus)
+                Qt.callLater(handOn, focusReason);
+        }
+        function handOn(reason) {
+            if (!activeFocus)
+                return;
+            const forward = reason !== Qt.BacktabFocusReason;
+            const row = portModel.nextPortRow(forward ? -1 : portModel.count, forward);
+            if (row >= 0)
+                list.giveKeyboardTo(row, !forward, reason);
+        }
+    }
+
+    // Scrolls the port row `row` fully into view, with its group's header when it is the
+    // group's first row, and gives it the keyboard: its first button, or its last one.
+    function giveKeyboardTo(row, last, reason) {
+        if (row > 0 && portModel.nextPortRow(row, false) !== row - 1)
+            positionViewAtIndex(row - 1, ListView.Contain);
+        positionViewAtIndex(row, ListView.Contain);
+        const entry = itemAtIndex(row);
+        if (entry !== null && entry.item !== null)
+            entry.item.takeKeyboard(last, reason);
+    }
+
+    function keyboardAfterRemoval(removedRow) {
+        let row = portModel.nextPortRow(removedRow - 1, true);
+        if (row < 0)
+            row = portModel.nextPortRow(portModel.count, false);
+        if (row >= 0)
+            giveKeyboardTo(row, false, Qt.TabFocusReason);
+    }
+
+    // The delegate that holds `item`, or null.
+    function entryHolding(item) {
+        for (let at = item; at !== null; at = at.parent) {
+            if (at.parent === list.contentItem)
+                return at.objectName === "listEntry" ? at : null;
+        }
+        return null;
+    }
+
+    function moveKeyboard(event, forward) {
+        const entry = entryHolding(list.Window.activeFocusItem);
+        event.accepted = entry !== null;
+        if (entry === null)
+            return;
+        const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason;
+        if (entry.item.moveKeyboard(forward, reason)) {
+            positionViewAtIndex(entry.index, ListView.Contain);
+            return;
+        }
+        const next = portModel.nextPortRow(entry.index, forward);
+        if (next >= 0) {
+            giveKeyboardTo(next, !forward, reason);
+        } else {
+            // Past the first or last row: on to what comes before or after the list.
+            const outside = keyboardEntry.nextItemInFocusChain(forward);
+            if (outside !== null)
+                outside.forceActiveFocus(reason);
+        }
+    }
+    Keys.onTabPressed: event => moveKeyboard(event, !(event.modifiers & Qt.ShiftModifier))
+    Keys.onBacktabPressed: event => moveKeyboard(event, false)
+
     ScrollBar.vertical: ScrollBar {
         id: scrollBar
         objectName: "scrollBar"
@@ -126,6 +203,12 @@ ListView {
             visible = false;
             if (!isHeader && item !== null)
                 item.closeContextMenus();
+        }
+        // A row that leaves the list with the keyboard (its star pressed with only favourites
+        // listed) hands it to the row that takes its place, or to the new last row.
+        ListView.onRemove: {
+            if (!isHeader && item !== null && item.holdsKeyboard)
+                Qt.callLater(list.keyboardAfterRemoval, index);
         }
         ListView.onReused: {
             visible = true;

@@ -59,16 +59,64 @@ Item {
     // kept with the row.
     property Menu portContextMenu: null
     property Menu pidContextMenu: null
+    property Menu keyboardMenu: null
     function popupMenu(menu, menuComponent) {
         const shown = menu !== null ? menu : menuComponent.createObject(row, { "parent": row });
         shown.popup();
         return shown;
     }
     function closeContextMenus() {
-        if (portContextMenu !== null)
-            portContextMenu.close();
-        if (pidContextMenu !== null)
-            pidContextMenu.close();
+        for (const menu of [portContextMenu, pidContextMenu, keyboardMenu]) {
+            if (menu !== null)
+                menu.close();
+        }
+    }
+
+    // The menu key (or Shift+F10) on a row that has the keyboard: both copy actions in one menu
+    // (the PID's only with a process), opened under the port number rather than at the pointer,
+    // with its first item chosen so that the arrow keys and Return work at once. It is made for
+    // each opening, from what the row shows then.
+    function openKeyboardMenu() {
+        if (keyboardMenu !== null)
+            return;
+        const menu = rowMenu.createObject(row, { "parent": row, "withPID": facts.hasProcess });
+        menu.closed.connect(() => {
+            keyboardMenu = null;
+            menu.destroy();
+        });
+        keyboardMenu = menu;
+        const below = portColumn.mapToItem(row, 0, portColumn.height);
+        menu.popup(below.x, below.y);
+        menu.currentIndex = 0;
+    }
+    readonly property bool menuOpen: keyboardMenu !== null && keyboardMenu.visible
+
+    // The row's keyboard stops, the star and then the stop button. The list moves the keyboard
+    // from row to row in their order (delegates exist only for the rows in view, so the window's
+    // own Tab chain cannot do it); a click leaves the keyboard where it is (the search field).
+    readonly property bool holdsKeyboard: favoriteButton.activeFocus || stopButton.activeFocus
+    // Gives the keyboard to the row's first stop, or to its last one.
+    function takeKeyboard(last, reason) {
+        (last && stopButton.visible ? stopButton : favoriteButton).forceActiveFocus(reason);
+    }
+    // Moves the keyboard to the row's next stop (the previous one unless `forward`); false when
+    // there is none in this row.
+    function moveKeyboard(forward, reason) {
+        if (forward && favoriteButton.activeFocus && stopButton.visible) {
+            stopButton.forceActiveFocus(reason);
+            return true;
+        }
+        if (!forward && stopButton.activeFocus) {
+            favoriteButton.forceActiveFocus(reason);
+            return true;
+        }
+        return false;
+    }
+    Keys.onPressed: event => {
+        event.accepted = event.key === Qt.Key_Menu
+                         || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier);
+        if (event.accepted)
+            openKeyboardMenu();
     }
 
     function requestKill() {
@@ -328,8 +376,9 @@ Item {
             objectName: "actions"
             spacing: Theme.spacing8
             // Drawn whole while the pointer is over the row, or a button of it has the keyboard
-            // through Tab (its ring in the full accent colour).
-            opacity: row.isHovered || favoriteButton.visualFocus || stopButton.visualFocus ? Theme.fadeInTarget : 0.3
+            // through Tab (its ring in the full accent colour) or the menu opened from it.
+            opacity: row.isHovered || favoriteButton.visualFocus || stopButton.visualFocus || row.menuOpen
+                     ? Theme.fadeInTarget : 0.3
             Behavior on opacity {
                 NumberAnimation { duration: Theme.rowHoverDuration; easing: Theme.rowHoverEasing }
             }
@@ -340,8 +389,7 @@ Item {
                 implicitWidth: 20
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
-                // A click leaves the keyboard where it is (the search field).
-                focusPolicy: Qt.TabFocus
+                focusPolicy: Qt.NoFocus
                 onClicked: row.toggleFavorite()
 
                 FocusRing {
@@ -373,7 +421,7 @@ Item {
                 implicitWidth: 24
                 implicitHeight: row.actionHeight
                 hoverEnabled: true
-                focusPolicy: Qt.TabFocus
+                focusPolicy: Qt.NoFocus
                 onClicked: row.requestKill()
 
                 FocusRing {
@@ -504,6 +552,29 @@ Item {
             objectName: "pidMenu"
             CopyMenuItem {
                 objectName: "copyPIDItem"
+                text: "Copy PID"
+                onTriggered: row.copyPID()
+            }
+        }
+    }
+
+    Component {
+        id: rowMenu
+        ContextMenu {
+            required property bool withPID
+            objectName: "rowMenu"
+            Component.onCompleted: {
+                if (!withPID)
+                    removeItem(pidItem);
+            }
+            CopyMenuItem {
+                objectName: "rowCopyPortNumberItem"
+                text: "Copy Port Number"
+                onTriggered: row.copyPortNumber()
+            }
+            CopyMenuItem {
+                id: pidItem
+                objectName: "rowCopyPIDItem"
                 text: "Copy PID"
                 onTriggered: row.copyPID()
             }

@@ -41,6 +41,8 @@ Rectangle {
                 hoverEnabled: true
                 font: TextStyle.body
                 focusPolicy: Qt.TabFocus
+                // Above its neighbours, whose selected background would cover a side of its ring.
+                z: visualFocus ? 1 : 0
 
                 onClicked: control.activated(modelData.value)
 

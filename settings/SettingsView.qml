@@ -201,6 +201,31 @@ Popup {
             ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
+            // A control of the page that gets the keyboard is scrolled fully into view, its
+            // focus ring with it, so that Tab never rests on something out of sight.
+            function reveal(item) {
+                const flickable = pageArea.contentItem;
+                let inPage = false;
+                for (let at = item; at && !inPage; at = at.parent)
+                    inPage = at.parent === flickable.contentItem;
+                if (!inPage)
+                    return;
+                const margin = 8;
+                const place = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
+                const top = place.y - margin;
+                const bottom = place.y + place.height + margin;
+                if (top < flickable.contentY)
+                    flickable.contentY = Math.max(0, top);
+                else if (bottom > flickable.contentY + flickable.height)
+                    flickable.contentY = Math.max(0, Math.min(bottom, flickable.contentHeight) - flickable.height);
+            }
+            Connections {
+                target: pageArea.Window.window
+                function onActiveFocusItemChanged() {
+                    pageArea.reveal(pageArea.Window.activeFocusItem);
+                }
+            }
+
             Column {
                 width: pageArea.availableWidth
                 padding: 16

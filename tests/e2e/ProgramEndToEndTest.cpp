@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -978,6 +979,293 @@ TEST_P(KeyboardOnThePanel, ClicksAndClosedPopupsLeaveTheTypingAndTabDrawsARingWh
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().count("cancel") == 2; }, kTimeoutMs));
     EXPECT_TRUE(typeIntoSearch(QStringLiteral("t"), 3, 2)) << "after the sheet the keys went elsewhere";
+    EXPECT_EQ(eventCount("popover_closed"), 0);
+}
+
+// The focus rings drawn inside `area` of `picture`, as their outer bounds: closed outlines in
+// the accent colour, at least 16 pixels each way, hollow in the middle. A ring cut by the edge of
+// a scrolled area is not closed, and a filled shape in the accent colour (an "on" chip, a symbol)
+// is not hollow: neither is found.
+std::vector<QRect> ringsIn(const QImage& picture, const QRect& area, const QColor& accent)
+{
+    const auto isAccent = [&](QPoint at) {
+        const QColor colour = picture.pixelColor(at);
+        return std::abs(colour.red() - accent.red()) + std::abs(colour.green() - accent.green()) +
+                   std::abs(colour.blue() - accent.blue()) <
+               60;
+    };
+    std::vector<bool> seen(std::size_t(area.width() * area.height()), false);
+    const auto mark = [&](QPoint at) -> bool {
+        const std::size_t index = std::size_t((at.y() - area.top()) * area.width() + (at.x() - area.left()));
+        const bool was = seen[index];
+        seen[index] = true;
+        return was;
+    };
+    std::vector<QRect> rings;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (mark({x, y}) || !isAccent({x, y})) {
+                continue;
+            }
+            // One shape: the accent pixels that touch, corners included.
+            std::vector<QPoint> shape{{x, y}};
+            for (std::size_t next = 0; next < shape.size(); ++next) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint near = shape[next] + QPoint(dx, dy);
+                        if (area.contains(near) && !mark(near) && isAccent(near)) {
+                            shape.push_back(near);
+                        }
+                    }
+                }
+            }
+            QRect bounds(shape.front(), QSize(1, 1));
+            for (const QPoint at : shape) {
+                bounds |= QRect(at, QSize(1, 1));
+            }
+            if (bounds.width() < 16 || bounds.height() < 16) {
+                continue;
+            }
+            const QRect middle = bounds.adjusted(bounds.width() / 3, bounds.height() / 3, -bounds.width() / 3,
+                                                 -bounds.height() / 3);
+            bool hollow = true;
+            int sides = 0;
+            for (const QPoint at : shape) {
+                hollow = hollow && !middle.contains(at);
+            }
+            const QPoint centre = bounds.center();
+            for (const QPoint from : {QPoint(centre.x(), bounds.top()), QPoint(centre.x(), bounds.bottom()),
+                                      QPoint(bounds.left(), centre.y()), QPoint(bounds.right(), centre.y())}) {
+                bool side = false;
+                for (int d = -1; d <= 1; ++d) {
+                    const QPoint at = from + (from.x() == centre.x() ? QPoint(d, 0) : QPoint(0, d));
+                    side = side || std::find(shape.begin(), shape.end(), at) != shape.end();
+                }
+                sides += side ? 1 : 0;
+            }
+            if (hollow && sides == 4) {
+                rings.push_back(bounds);
+            }
+        }
+    }
+    return rings;
+}
+
+// Tab and Shift+Tab through a list three times as long as the panel: every press moves one ring
+// to a place wholly inside the list's visible part, from the first row to the last, each row's
+// star and then its stop button; a Space on each star makes that row a favourite, so the port
+// numbers in the events tell which row the ring was on. Then the same through every page of the
+// settings sheet: every press changes the picture and shows one whole ring.
+TEST_P(KeyboardOnThePanel, TabAndShiftTabKeepTheRingInViewThroughALongListAndEveryPageOfTheSheet)
+{
+    QStringList listeners;
+    std::vector<int> numbers;
+    for (int number = 7101; number <= 7120; ++number) {
+        listeners.append(QStringLiteral("svc %1").arg(number));
+        numbers.push_back(number);
+    }
+    const QRect icon = startProgramWithIcon(fixedListeners(listeners));
+    ASSERT_TRUE(icon.isValid());
+    const QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
+    const QString shot = QStringLiteral("program-keyboard-long-");
+    moveTo(inPanel(panel, rest));
+    clickAt(inPanel(panel, searchField));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
+    moveTo(inPanel(panel, rest));
+    QImage previous = settledScreenshot().copy(panel);
+    // The accent colour, from the "System" chip, which is on.
+    const QColor accent = previous.pixelColor(16, 104);
+    // The list's visible part, between the filter bar and the footer.
+    const QRect listArea(0, 128, 520, 405);
+    const QRect header(0, 0, 520, 48);
+    const QRect chips(0, 96, 300, 32);
+    // The ports of the "toggle_favorite" clicks so far.
+    const auto favouriteClicks = [&] {
+        std::vector<int> ports;
+        for (const QJsonObject& event : usageEvents()) {
+            const QJsonObject parameters = event.value("parameters").toObject();
+            if (parameters.value("button_name").toString() == QStringLiteral("toggle_favorite")) {
+                ports.push_back(parameters.value("port").toInt());
+            }
+        }
+        return ports;
+    };
+    int presses = 0;
+    // Presses `keys` and waits for a picture unlike the last with one ring, in `area`; gives
+    // that ring, or an empty rectangle.
+    const auto press = [&](const char* keys, const QRect& area) {
+        key(QString::fromLatin1(keys));
+        QImage now;
+        std::vector<QRect> rings;
+        const bool moved = QTest::qWaitFor(
+            [&] {
+                now = settledScreenshot().copy(panel);
+                rings = ringsIn(now, area, accent);
+                return now != previous && rings.size() == 1;
+            },
+            kTimeoutMs);
+        EXPECT_TRUE(moved) << keys << " (press " << presses + 1 << ") changed nothing, or left " << rings.size()
+                           << " rings in the area";
+        EXPECT_TRUE(now.save(screenshotPath(shot + QString::number(++presses))));
+        previous = now;
+        return moved ? rings.front() : QRect();
+    };
+    // A Space on the star that has the ring, and the favourite it makes or unmakes.
+    const auto space = [&] {
+        const std::size_t before = favouriteClicks().size();
+        key(QStringLiteral("space"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return favouriteClicks().size() == before + 1; }, kTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settledScreenshot().copy(panel) != previous; }, kTimeoutMs));
+        previous = settledScreenshot().copy(panel);
+    };
+    // The rings' middles, with the scroll bar of a long list beside the rows.
+    const auto isStar = [](const QRect& ring) { return std::abs(ring.center().x() - 456) <= 2; };
+    const auto isStop = [](const QRect& ring) { return std::abs(ring.center().x() - 486) <= 2; };
+
+    for (int chip = 0; chip < 3; ++chip) {
+        press("Tab", chips);
+    }
+    for (std::size_t row = 0; row < numbers.size(); ++row) {
+        SCOPED_TRACE(testing::Message() << "Tab, row " << row + 1);
+        const QRect star = press("Tab", listArea);
+        EXPECT_TRUE(isStar(star)) << star.center().x() << "," << star.center().y();
+        space();
+        const QRect stop = press("Tab", listArea);
+        EXPECT_TRUE(isStop(stop)) << stop.center().x() << "," << stop.center().y();
+        EXPECT_EQ(stop.center().y(), star.center().y()) << "the stop button of the same row";
+    }
+    // Past the last row to the header's first button, the refresh button.
+    EXPECT_LT(std::abs(press("Tab", header).center().x() - 441), 3);
+    EXPECT_EQ(favouriteClicks(), numbers) << "the rows from top to bottom";
+
+    for (std::size_t row = numbers.size(); row-- > 0;) {
+        SCOPED_TRACE(testing::Message() << "Shift+Tab, row " << row + 1);
+        const QRect stop = press("shift+Tab", listArea);
+        EXPECT_TRUE(isStop(stop)) << stop.center().x() << "," << stop.center().y();
+        const QRect star = press("shift+Tab", listArea);
+        EXPECT_TRUE(isStar(star)) << star.center().x() << "," << star.center().y();
+        space();
+    }
+    press("shift+Tab", chips);
+    std::vector<int> both = numbers;
+    both.insert(both.end(), numbers.rbegin(), numbers.rend());
+    EXPECT_EQ(favouriteClicks(), both) << "and from bottom to top";
+
+    // Faster than the list scrolls: 23 presses in a burst from the chips end on the twelfth
+    // row's star, in view, and a Space there acts on that row.
+    QStringList burst{"key", "--delay", "15"};
+    for (int step = 0; step < 23; ++step) {
+        burst.append(QStringLiteral("Tab"));
+    }
+    xdotool(burst);
+    std::vector<QRect> rings;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            rings = ringsIn(previous = settledScreenshot().copy(panel), listArea, accent);
+            return rings.size() == 1 && isStar(rings.front());
+        },
+        kTimeoutMs));
+    EXPECT_TRUE(previous.save(screenshotPath(shot + "burst")));
+    space();
+    EXPECT_EQ(favouriteClicks().back(), numbers[11]);
+
+    // The sheet: its header, the tabs, the page, the footer; on every page.
+    clickAt(inPanel(panel, settingsButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("settings"); }, kTimeoutMs));
+    moveTo(inPanel(panel, rest));
+    previous = settledScreenshot().copy(panel);
+    const QRect sheet(10, 80, 500, 400);
+    const struct {
+        const char* tab;
+        int stops;  // Tab stops on the page
+    } pages[] = {{"general", 3}, {"display", 2}, {"advanced", 0}, {"about", 2}};
+    press("Tab", sheet);  // the close button
+    for (std::size_t page = 0; page < std::size(pages); ++page) {
+        SCOPED_TRACE(pages[page].tab);
+        // From the close button to the page's tab; Space shows the page.
+        for (std::size_t step = 0; step <= page; ++step) {
+            press("Tab", sheet);
+        }
+        if (page > 0) {
+            key(QStringLiteral("space"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return clicks().contains(QStringLiteral("settings_tab_") + pages[page].tab); }, kTimeoutMs));
+            previous = settledScreenshot().copy(panel);
+        }
+        // On through the later tabs, the page, the footer and round to the close button; back.
+        const int round = int(3 - page) + pages[page].stops + 3 + 1;
+        for (int step = 0; step < round; ++step) {
+            press("Tab", sheet);
+        }
+        for (int step = 0; step < round; ++step) {
+            press("shift+Tab", sheet);
+        }
+        // Back on this page's tab; round to the close button again for the next page.
+        for (std::size_t step = 0; step <= page; ++step) {
+            press("shift+Tab", sheet);
+        }
+    }
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("cancel"); }, kTimeoutMs));
+}
+
+// The menu key and Shift+F10 on the row that has the keyboard open its copy menu; Return, or the
+// arrows and Return, copy the port and then the PID to this X server's clipboard; Escape closes
+// the menu and the keyboard stays on the row.
+TEST_P(KeyboardOnThePanel, TheMenuKeyAndShiftF10CopyThePortAndThePidWithoutAMouse)
+{
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    ASSERT_FALSE(xclip.isEmpty()) << "xclip is missing: scripts/setup installs it";
+    const QRect icon = startProgramWithIcon(fixedListeners({"svc 7101", "svc 7102"}));
+    ASSERT_TRUE(icon.isValid());
+    const QRect panel = openPanel(icon);
+    ASSERT_TRUE(panel.isValid());
+    const QString shot = QStringLiteral("program-keyboard-menu-");
+    moveTo(inPanel(panel, rest));
+    clickAt(inPanel(panel, searchField));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains("search_field_focus"); }, kTimeoutMs));
+    moveTo(inPanel(panel, rest));
+    // The chips, then the first row's star.
+    xdotool({"key", "--delay", "80", "Tab", "Tab", "Tab", "Tab"});
+    const auto clipboard = [&] {
+        QProcess read;
+        read.setProcessEnvironment(x11_);
+        read.start(xclip, {"-selection", "clipboard", "-o"});
+        read.waitForFinished(kTimeoutMs);
+        return QString::fromUtf8(read.readAllStandardOutput());
+    };
+    const struct {
+        const char* opening;
+        QStringList choosing;
+        const char* event;
+        QString copied;
+    } cases[] = {
+        {"Menu", {"Return"}, "copy_port", QStringLiteral("7101")},
+        {"shift+F10", {"Down", "Return"}, "copy_pid", QString::number(QCoreApplication::applicationPid())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opening);
+        const QImage before = settledScreenshot().copy(panel);
+        key(QString::fromLatin1(c.opening));
+        QImage open;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (open = settledScreenshot().copy(panel)) != before; }, kTimeoutMs))
+            << "no menu opened";
+        EXPECT_TRUE(open.save(screenshotPath(shot + c.event)));
+        xdotool(QStringList{"key", "--delay", "80"} + c.choosing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicks().contains(QString::fromLatin1(c.event)); }, kTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard() == c.copied; }, kTimeoutMs)) << clipboard().toStdString();
+        // The menu has gone and the ring is back on the star.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settledScreenshot().copy(panel) == before; }, kTimeoutMs));
+    }
+    const QImage before = settledScreenshot().copy(panel);
+    key(QStringLiteral("Menu"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledScreenshot().copy(panel) != before; }, kTimeoutMs));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settledScreenshot().copy(panel) == before; }, kTimeoutMs));
+    // The keyboard is still on the star: Space makes the first row a favourite.
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks().contains("toggle_favorite"); }, kTimeoutMs));
     EXPECT_EQ(eventCount("popover_closed"), 0);
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +21,7 @@
 #include "platform/ActivationPolicy.h"
 #include "platform/Popover.h"
 #include "base/Theme.h"
+#include "panel/PortListModel.h"
 #include "support/QuickHarness.h"
 #include "services/ProcessStat.h"
 #include "support/SleepingChild.h"
@@ -719,4 +724,226 @@ TEST_F(MenuBarViewTest, TabAndShiftTabDrawARingRoundTheControlThatHasTheKeyboard
         EXPECT_EQ(holder(), harness_.find(QStringLiteral("quitButton")));
         harness_.setDark(false);
     }
+}
+
+namespace {
+
+// The list's keyboard stops from top to bottom, as "<port id> <button>": each port row's star,
+// then its stop button where the row has one. The order is the list model's.
+QStringList listStops(QQuickItem* list, const QSet<QString>& withoutStop)
+{
+    auto* model = qobject_cast<PortListModel*>(list->property("model").value<QObject*>());
+    QStringList stops;
+    for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        if (model->data(index, PortListModel::IsHeaderRole).toBool()) {
+            continue;
+        }
+        const QString id = model->data(index, PortListModel::PortIdRole).toString();
+        stops.append(id + QStringLiteral(" favoriteButton"));
+        if (!withoutStop.contains(id)) {
+            stops.append(id + QStringLiteral(" stopButton"));
+        }
+    }
+    return stops;
+}
+
+// The list delegate that holds `item`, or null.
+QQuickItem* entryOf(QQuickItem* item)
+{
+    while (item != nullptr && item->objectName() != QStringLiteral("listEntry")) {
+        item = item->parentItem();
+    }
+    return item;
+}
+
+}  // namespace
+
+// Tab and Shift+Tab through a list three times longer than the panel: every row from top to
+// bottom, each row's star and stop button, the row scrolled fully into view on every move, and
+// on from the last row to the header; the same order backwards, and again from a list left
+// scrolled to its end.
+TEST_F(MenuBarViewTest, TabAndShiftTabVisitEveryRowInOrderEachScrolledFullyIntoView)
+{
+    std::vector<Port> ports = {port(3000, process(40, "node")), port(5432, process(41, "postgres")),
+                               port(6379, process(42, "redis")), port(8080), port(631, process(43, "cupsd", true))};
+    for (std::int64_t number = 7101; number <= 7116; ++number) {
+        ports.push_back(port(number, process(std::int32_t(number), "svc")));
+    }
+    QQuickItem* panel = showPanel(ports);
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* list = harness_.find(QStringLiteral("processListView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->property("contentHeight").toReal() > 2.5 * list->height());
+    // The system process has no stop button.
+    const QStringList stops = listStops(list, {QStringLiteral("631-127.0.0.1")});
+    ASSERT_EQ(stops.size(), 2 * 21 - 1);
+
+    const auto holder = [&] { return harness_.window().activeFocusItem(); };
+    const auto holderName = [&] { return holder() != nullptr ? holder()->objectName() : QStringLiteral("<none>"); };
+    const auto stopHeld = [&] {
+        QQuickItem* entry = entryOf(holder());
+        return entry == nullptr ? holderName() : entry->property("portId").toString() + u' ' + holderName();
+    };
+    // The row that holds the keyboard lies wholly inside the list's visible area.
+    const auto rowInView = [&] {
+        QQuickItem* entry = entryOf(holder());
+        if (entry == nullptr) {
+            return false;
+        }
+        const QRectF place = entry->mapRectToItem(list, entry->boundingRect());
+        return place.top() >= 0 && place.bottom() <= list->height();
+    };
+    const auto walk = [&](Qt::Key key, qsizetype steps, const QString& shots) {
+        QStringList reached;
+        for (qsizetype step = 0; step < steps; ++step) {
+            harness_.key(key);
+            reached.append(stopHeld());
+            EXPECT_TRUE(rowInView()) << reached.last().toStdString();
+            EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1) << reached.last().toStdString();
+            if (step % 8 == 7) {
+                EXPECT_TRUE(harness_.save(QStringLiteral("%1-%2").arg(shots).arg(step + 1)));
+            }
+        }
+        return reached;
+    };
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        harness_.setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        harness_.click(harness_.find(QStringLiteral("searchField")));
+        for (const char* chip : {"systemToggle", "favoritesToggle", "devFirstToggle"}) {
+            harness_.key(Qt::Key_Tab);
+            ASSERT_EQ(holderName(), QString::fromLatin1(chip));
+        }
+        EXPECT_EQ(walk(Qt::Key_Tab, stops.size(), "list-tab" + suffix).join(u',').toStdString(),
+                  stops.join(u',').toStdString());
+        // Past the last row: the footer has no control, so the header's first button.
+        harness_.key(Qt::Key_Tab);
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("refreshButton")));
+
+        QStringList backwards = walk(Qt::Key_Backtab, stops.size(), "list-backtab" + suffix);
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(backwards.join(u',').toStdString(), stops.join(u',').toStdString());
+        harness_.key(Qt::Key_Backtab);
+        EXPECT_EQ(holder(), harness_.find(QStringLiteral("devFirstToggle")));
+    }
+    harness_.setDark(false);
+
+    // A list left scrolled to its end: Tab from the chips still starts at the first row, scrolled
+    // back into view with its group's header.
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    harness_.key(Qt::Key_Tab);
+    EXPECT_EQ(stopHeld(), stops.first());
+    EXPECT_TRUE(rowInView());
+    QQuickItem* header = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, header), Q_ARG(int, 0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->property("isHeader").toBool());
+    EXPECT_GE(header->mapToItem(list, QPointF(0, 0)).y(), 0) << "the group's header is in view";
+}
+
+// The menu key and Shift+F10 on a row that has the keyboard open its copy menu with the first
+// item chosen; the arrows and Return pick an item, Escape closes the menu; either way the
+// keyboard, and its ring, go back to the row. A row without a process offers the port alone.
+TEST_F(MenuBarViewTest, TheMenuKeyAndShiftF10OpenTheRowsCopyMenuForTheKeyboard)
+{
+    harness_.appState().setSortByDeveloperPriority(false);
+    QQuickItem* panel = showPanel({port(3000, process(43, "node")), port(8080)});
+    ASSERT_NE(panel, nullptr);
+    harness_.appState().setSearchText(QStringLiteral("0"));
+    const auto holder = [&] { return harness_.window().activeFocusItem(); };
+    QObject* menu = nullptr;
+    const auto menuOpen = [&] {
+        menu = harness_.findObject(QStringLiteral("rowMenu"));
+        return menu != nullptr && menu->property("opened").toBool();
+    };
+    const auto menuGone = [&] { return harness_.findObject(QStringLiteral("rowMenu")) == nullptr; };
+    harness_.click(harness_.find(QStringLiteral("searchField")));
+    for (int step = 0; step < 4; ++step) {
+        harness_.key(Qt::Key_Tab);
+    }
+    QQuickItem* star = holder();
+    ASSERT_NE(entryOf(star), nullptr);
+    ASSERT_EQ(star->objectName(), QStringLiteral("favoriteButton"));
+    ASSERT_EQ(entryOf(star)->property("portId").toString(), QStringLiteral("3000-127.0.0.1"));
+
+    const struct {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<Qt::Key> choose;
+        QString copied;  // empty: Escape, nothing copied
+    } cases[] = {
+        {"menu key, Return", Qt::Key_Menu, Qt::NoModifier, {Qt::Key_Return}, QStringLiteral("3000")},
+        {"Shift+F10, Down, Return", Qt::Key_F10, Qt::ShiftModifier, {Qt::Key_Down, Qt::Key_Return}, QStringLiteral("43")},
+        {"Shift+F10, Down, Up, Return", Qt::Key_F10, Qt::ShiftModifier, {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return},
+         QStringLiteral("3000")},
+        {"menu key, Escape", Qt::Key_Menu, Qt::NoModifier, {Qt::Key_Escape}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        harness_.key(c.key, c.modifiers);
+        ASSERT_TRUE(QuickHarness::waitFor(menuOpen));
+        EXPECT_EQ(menu->property("count").toInt(), 2);
+        EXPECT_TRUE(harness_.save(QStringLiteral("row-menu-keyboard")));
+        for (const Qt::Key key : c.choose) {
+            harness_.key(key);
+        }
+        ASSERT_TRUE(QuickHarness::waitFor(menuGone));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.isEmpty() ? QStringLiteral("earlier") : c.copied);
+        EXPECT_EQ(holder(), star);
+        EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
+    }
+    EXPECT_EQ(harness_.appState().searchText(), QStringLiteral("0")) << "Escape closed the menu alone";
+    EXPECT_EQ(clickButtons(harness_.analytics()).filter(QStringLiteral("copy_")),
+              (QStringList{"copy_port", "copy_pid", "copy_port"}));
+
+    // The row without a process: Tab past the first row's stop button.
+    harness_.key(Qt::Key_Tab);
+    harness_.key(Qt::Key_Tab);
+    ASSERT_NE(entryOf(holder()), nullptr);
+    ASSERT_EQ(entryOf(holder())->property("portId").toString(), QStringLiteral("8080-127.0.0.1"));
+    harness_.key(Qt::Key_Menu);
+    ASSERT_TRUE(QuickHarness::waitFor(menuOpen));
+    EXPECT_EQ(menu->property("count").toInt(), 1);
+    harness_.key(Qt::Key_Return);
+    ASSERT_TRUE(QuickHarness::waitFor(menuGone));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("8080"));
+}
+
+// With only favourites listed, Space on a row's star takes the row out of the list: the keyboard,
+// and its ring, go to the row that takes its place, and from the last row to the new last row.
+TEST_F(MenuBarViewTest, ARowThatLeavesWithTheKeyboardHandsItToTheRowInItsPlace)
+{
+    harness_.appState().setSortByDeveloperPriority(false);
+    harness_.appState().setFavorites({7101, 7102, 7103});
+    harness_.appState().setShowOnlyFavorites(true);
+    QQuickItem* panel = showPanel({port(7101, process(41, "svc")), port(7102, process(42, "svc")),
+                                   port(7103, process(43, "svc"))});
+    ASSERT_NE(panel, nullptr);
+    const auto held = [&] {
+        QQuickItem* holder = harness_.window().activeFocusItem();
+        QQuickItem* entry = entryOf(holder);
+        return entry == nullptr ? QStringLiteral("<none>")
+                                : entry->property("portId").toString() + u' ' + holder->objectName();
+    };
+    harness_.click(harness_.find(QStringLiteral("searchField")));
+    for (int step = 0; step < 4; ++step) {
+        harness_.key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(held(), QStringLiteral("7101-127.0.0.1 favoriteButton"));
+    harness_.key(Qt::Key_Space);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return held() == QStringLiteral("7102-127.0.0.1 favoriteButton"); }))
+        << held().toStdString();
+    EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
+    harness_.key(Qt::Key_Tab);
+    harness_.key(Qt::Key_Tab);
+    ASSERT_EQ(held(), QStringLiteral("7103-127.0.0.1 favoriteButton"));
+    harness_.key(Qt::Key_Space);
+    EXPECT_TRUE(QuickHarness::waitFor([&] { return held() == QStringLiteral("7102-127.0.0.1 favoriteButton"); }))
+        << held().toStdString();
+    EXPECT_EQ(ringsShown(harness_.window().contentItem()), 1);
 }

@@ -1,9 +1,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "SettingsFixture.h"
+#include "platform/Bundle.h"
+#include "support/HttpResponder.h"
 
 namespace tidewell::test {
 namespace {
@@ -214,6 +217,64 @@ TEST_F(SettingsSheetTest, ResetChangesAreReportedByTheShownPageAfterTheResetsSte
         EXPECT_EQ(events(), concat({{clickEvent("reset_to_defaults", "settings_view"), search, search}, c.reactions}));
         EXPECT_EQ(ActivationPolicy::current(), c.policy);
         state.setSearchText("");
+    }
+}
+
+// Tab and Shift+Tab through every page of the sheet: each control of the page that gets the
+// keyboard is scrolled wholly into the page area, its ring with it. The About page, with an update
+// to offer, is taller than the area: its links lie below it until Tab reaches them, and the
+// first stop lies above it again on the way back.
+TEST_F(SettingsSheetTest, EveryTabStopOfEveryPageIsScrolledIntoView)
+{
+    HttpResponder responder;
+    responder.answerWith(HttpResponder::response(
+        200, R"({"latest_version":"1.2.0","recommend_version":"1.1.0","require_version":"1.0.0"})", "OK"));
+    VersionManager updates(responder.baseURL(), Bundle({{Bundle::shortVersionStringKey, QStringLiteral("1.0.0")}}));
+    openSheet(&updates);
+    QQuickItem* area = harness.find(QStringLiteral("pageArea"));
+    ASSERT_NE(area, nullptr);
+    const auto holder = [&] { return harness.window().activeFocusItem(); };
+    // The keyboard's control, when it is on the page, with its ring's 3-pixel margin.
+    const auto pageStopInView = [&](QStringList& reached) {
+        QQuickItem* item = holder();
+        if (item == nullptr || !area->isAncestorOf(item)) {
+            return true;
+        }
+        reached.append(item->objectName());
+        const QRectF place = item->mapRectToItem(area, item->boundingRect().adjusted(-3, -3, 3, 3));
+        return place.top() >= 0 && place.bottom() <= area->height();
+    };
+    const struct {
+        const char* tab;
+        QStringList stops;
+    } pages[] = {
+        {"general", {"launchAtLoginToggle", "showDockIconToggle", "showConfirmationDialogsToggle"}},
+        {"display", {"showSystemProcessesToggle", "sortByDeveloperPriorityToggle"}},
+        {"advanced", {}},
+        {"about", {"downloadButton", "websiteLink", "supportLink"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.tab);
+        showTab(QString::fromLatin1(page.tab));
+        if (QString::fromLatin1(page.tab) == QStringLiteral("about")) {
+            QTRY_VERIFY(harness.find(QStringLiteral("downloadButton"))->isVisible());
+            ASSERT_GT(area->property("contentHeight").toReal(), area->height()) << "the page fits: nothing to show";
+        }
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QStringList reached;
+            // Round the sheet once: its header, tabs, page and footer.
+            for (int step = 0; step < 9 + page.stops.size(); ++step) {
+                harness.key(key);
+                EXPECT_TRUE(pageStopInView(reached)) << holder()->objectName().toStdString();
+                if (key == Qt::Key_Tab && !page.stops.isEmpty() && holder()->objectName() == page.stops.last()) {
+                    EXPECT_TRUE(harness.save(QStringLiteral("sheet-last-stop-") + QString::fromLatin1(page.tab)));
+                }
+            }
+            if (key == Qt::Key_Backtab) {
+                std::reverse(reached.begin(), reached.end());
+            }
+            EXPECT_EQ(reached, page.stops);
+        }
     }
 }
 
