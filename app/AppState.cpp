@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -23,16 +25,7 @@ namespace tidewell {
 
 namespace {
 
-constexpr int autoRefreshIntervalMs = 5000;
 constexpr int refreshAnimationMs = 200;
-
-// The standard ease-in-out timing curve: cubic Bézier through (0.42, 0) and (0.58, 1).
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 // Calls `handle` with the error that a scan or a kill threw; one that is no std::exception comes
 // as "unknown error".
@@ -72,6 +65,13 @@ constexpr std::array<StoredFlag, 5> storedFlags = {{
 }};
 
 }  // namespace
+
+QEasingCurve AppState::easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
 
 AppState::AppState(UserDefaults& defaults, LoginItem& loginItem, Scanner scanner, QObject* parent)
     : QObject(parent)
@@ -208,7 +208,7 @@ void AppState::startAutoRefresh()
         return;
     }
     refreshTimer_ = new QTimer(this);
-    refreshTimer_->setInterval(autoRefreshIntervalMs);
+    refreshTimer_->setInterval(std::chrono::milliseconds(std::lround(autoRefreshInterval * 1000)));
     refreshTimer_->setSingleShot(false);
     connect(refreshTimer_, &QTimer::timeout, this, &AppState::autoRefreshTick);
     refreshTimer_->start();

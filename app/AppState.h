@@ -80,8 +80,12 @@ public:
         QEasingCurve easing;
     };
 
-    // Unused constant; the timer has its own 5-second interval.
+    // Seconds between two firings of the auto-refresh timer.
     static constexpr double autoRefreshInterval = 5.0;
+
+    // The standard ease-in-out timing curve, cubic Bézier through (0.42, 0) and (0.58, 1): the
+    // curve of a refresh's animated change, and the one the panel's own ease-in-out motions use.
+    static QEasingCurve easeInOut();
 
     // Starts from the initial values, then loads the favourites and the settings (which runs
     // applyFilters() on the empty list and brings the login item in line with the stored

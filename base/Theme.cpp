@@ -1,7 +1,6 @@
 #include "base/Theme.h"
 
-#include <QPointF>
-
+#include "app/AppState.h"
 #include "base/AdaptiveColor.h"
 #include "base/PaletteWatch.h"
 
@@ -90,11 +89,6 @@ QColor Theme::red(const QPalette& palette) { return readable(AdaptiveColor::red(
 
 QColor Theme::fillBehindWhite(const QColor& fill) { return AdaptiveColor::fillBehindWhite(fill); }
 
-QEasingCurve Theme::easeInOut()
-{
-    QEasingCurve easing(QEasingCurve::BezierSpline);
-    easing.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return easing;
-}
+QEasingCurve Theme::easeInOut() { return AppState::easeInOut(); }
 
 }  // namespace tidewell

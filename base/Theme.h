@@ -153,7 +153,7 @@ public:
     // Animation of a row's hover and selection background: ease-in-out over 0.1 seconds.
     static int rowHoverDuration() { return 100; }
     static QEasingCurve rowHoverEasing() { return easeInOut(); }
-    // The standard ease-in-out timing curve: cubic Bézier (0.42, 0) (0.58, 1).
+    // The standard ease-in-out timing curve, the one a refresh's change takes (AppState).
     static QEasingCurve easeInOut();
     static constexpr qreal fadeInTarget() { return 1.01; }
 

@@ -23,7 +23,7 @@ import Tidewell.Panel
 // Delegates exist only for the rows in view, and are reused for other rows as the list
 // scrolls and changes. Rows that come and go fade and scale in and out;
 // every change of the listed ports moves rows over 0.15 s, a switch of the developer order over
-// 0.2 s.
+// 0.2 s, and the change a refresh brings over the timing the state gives for it.
 ListView {
     id: list
 
@@ -31,7 +31,9 @@ ListView {
     property string selectedPortId: ""
     signal killRequested(var request)
 
-    readonly property int animationDuration: orderSwitch.running ? 200 : 150
+    readonly property int animationDuration: refreshChange.latest ? refreshChange.durationMs
+                                             : orderSwitch.running ? 200 : 150
+    readonly property var animationEasing: refreshChange.latest ? refreshChange.easing : Theme.easeInOut
 
     function select(entry) {
         list.selectedPortId = entry.portId;
@@ -79,6 +81,34 @@ ListView {
     Timer {
         id: orderSwitch
         interval: 200
+    }
+
+    // A refresh stores its ports as one animated change, between animatedChangeBegan() and
+    // animatedChangeEnded(). The list moves its rows at its next polish, after the bracket has
+    // closed, so the timing the state gives holds until the listed ports change outside one.
+    QtObject {
+        id: refreshChange
+        property bool latest: false
+        property bool open: false
+        property int durationMs: 0
+        property var easing: Theme.easeInOut
+    }
+    Connections {
+        target: list.appState
+        function onAnimatedChangeBegan(durationMs, easing) {
+            refreshChange.durationMs = durationMs;
+            refreshChange.easing = easing;
+            refreshChange.open = true;
+            refreshChange.latest = true;
+        }
+        function onAnimatedChangeEnded() {
+            refreshChange.open = false;
+        }
+        function onFilteredPortsChanged() {
+            if (!refreshChange.open) {
+                refreshChange.latest = false;
+            }
+        }
     }
 
     // The keyboard in the list. The rows' buttons are not in the window's Tab chain: its order
@@ -276,20 +306,20 @@ ListView {
     }
 
     add: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: list.animationDuration; easing: Theme.easeInOut }
-        NumberAnimation { property: "scale"; from: 0.99; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: list.animationDuration; easing: list.animationEasing }
+        NumberAnimation { property: "scale"; from: 0.99; to: 1; duration: list.animationDuration; easing: list.animationEasing }
     }
     remove: Transition {
-        NumberAnimation { property: "opacity"; to: 0; duration: list.animationDuration; easing: Theme.easeInOut }
-        NumberAnimation { property: "scale"; to: 0.99; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "opacity"; to: 0; duration: list.animationDuration; easing: list.animationEasing }
+        NumberAnimation { property: "scale"; to: 0.99; duration: list.animationDuration; easing: list.animationEasing }
     }
     move: Transition {
-        NumberAnimation { property: "y"; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "y"; duration: list.animationDuration; easing: list.animationEasing }
     }
     displaced: Transition {
-        NumberAnimation { property: "y"; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "y"; duration: list.animationDuration; easing: list.animationEasing }
         // A row displaced while it was still fading in ends up whole.
-        NumberAnimation { property: "opacity"; to: Theme.fadeInTarget; duration: list.animationDuration; easing: Theme.easeInOut }
-        NumberAnimation { property: "scale"; to: 1; duration: list.animationDuration; easing: Theme.easeInOut }
+        NumberAnimation { property: "opacity"; to: Theme.fadeInTarget; duration: list.animationDuration; easing: list.animationEasing }
+        NumberAnimation { property: "scale"; to: 1; duration: list.animationDuration; easing: list.animationEasing }
     }
 }

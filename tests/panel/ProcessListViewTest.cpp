@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/QuickHarness.h"
 
@@ -247,6 +249,58 @@ TEST(ProcessListView, OnlyAddedAndRemovedRowsRunTheirTransitions)
     rescan(harness, {port(5173), port(8080)});
     EXPECT_TRUE(removing.wait() || removing.count() > 0);
     EXPECT_TRUE(QuickHarness::waitFor([&] { return rowIds(list) == QStringList{"8080-127.0.0.1", "5173-127.0.0.1"}; }));
+}
+
+TEST(ProcessListView, ARefreshMovesItsRowsOverTheStatesTimingAndOtherChangesOverTheListsOwn)
+{
+    QuickHarness harness;
+    rescan(harness, {port(3000)});
+    QQuickItem* list = harness.load("ProcessListView");
+    ASSERT_NE(list, nullptr);
+    QObject* add = list->property("add").value<QObject*>();
+    QSignalSpy adding(add, SIGNAL(runningChanged()));
+
+    // The duration and easing of each animation of the insertion transition, once it has run.
+    const auto insertionTimings = [&] {
+        EXPECT_TRUE(adding.count() > 0 || adding.wait());
+        adding.clear();
+        std::vector<std::pair<int, QEasingCurve>> timings;
+        QQmlListReference animations(add, "animations");
+        for (qsizetype i = 0; i < animations.count(); ++i) {
+            timings.emplace_back(animations.at(i)->property("duration").toInt(),
+                                 animations.at(i)->property("easing").value<QEasingCurve>());
+        }
+        return timings;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int durationMs;
+    } cases[] = {
+        {"a refresh",
+         [&] {
+             harness.scanner().returns({port(3000), port(5173)});
+             harness.appState().refresh();
+         },
+         200},
+        {"a search's or a filter's change", [&] { rescan(harness, {port(3000), port(5173), port(8080)}); }, 150},
+        {"a refresh after it",
+         [&] {
+             harness.scanner().returns({port(3000), port(4000), port(5173), port(8080)});
+             harness.appState().refresh();
+         },
+         200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const auto timings = insertionTimings();
+        ASSERT_FALSE(timings.empty());
+        for (const auto& [durationMs, easing] : timings) {
+            EXPECT_EQ(durationMs, c.durationMs);
+            EXPECT_EQ(easing, AppState::easeInOut());
+        }
+    }
 }
 
 TEST(ProcessListView, AThousandPortsMakeDelegatesOnlyForTheRowsInView)
