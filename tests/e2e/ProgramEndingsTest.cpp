@@ -23,9 +23,6 @@ namespace tidewell {
 namespace {
 
 using test::kTimeoutMs;
-using test::OwnProcess;
-using test::panelSize;
-using test::quitButton;
 
 // The children of a scan, each of which writes its PID into a file of that name: the `lsof`
 // and the `docker ps` hang, and the login shell waits for its `docker ps`.
@@ -80,7 +77,7 @@ protected:
 
     // Starts the program, its output in the home folder under `name`, and waits until it has
     // set up its panel.
-    std::unique_ptr<OwnProcess> startProgram(const QString& name) const
+    std::unique_ptr<test::OwnProcess> startProgram(const QString& name) const
     {
         auto program = launchProgram(name, programEnvironment());
         EXPECT_TRUE(panelIsSetUp(name));
@@ -92,8 +89,8 @@ protected:
         return QString::fromStdString(test::readFile(home_ / file)).trimmed().toInt();
     }
 
-    std::unique_ptr<OwnProcess> program_;
-    std::unique_ptr<OwnProcess> nextProgram_;
+    std::unique_ptr<test::OwnProcess> program_;
+    std::unique_ptr<test::OwnProcess> nextProgram_;
 };
 
 TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysHowItEnded)
@@ -118,7 +115,7 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
         ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
         std::optional<QRect> shown;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = windowOfSize(panelSize)).has_value(); }, kTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = windowOfSize(test::panelSize)).has_value(); }, kTimeoutMs))
             << "the panel did not open";
         for (const char* child : scanChildren) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return childPid(child) > 0; }, kTimeoutMs))
@@ -130,7 +127,7 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         if (ending.signal != 0) {
             ASSERT_EQ(::kill(pid_t(program_->process().processId()), ending.signal), 0);
         } else {
-            const QPoint at = shown->topLeft() + quitButton;
+            const QPoint at = shown->topLeft() + test::quitButton;
             xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
         }
         // Well before the scan's own time limits would end its commands.
