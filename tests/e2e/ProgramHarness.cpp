@@ -72,15 +72,16 @@ QProcessEnvironment ProgramTest::programEnvironment(const QString& fakeTools) co
     if (!fakeTools.isEmpty()) {
         environment.insert(QStringLiteral("PATH"), fakeTools + ':' + environment.value(QStringLiteral("PATH")));
     }
-    const QString home = homeFile(QString());
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "config");
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + "state");
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + "cache");
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + "data");
-    QDir().mkpath(home + "runtime");
-    QFile::setPermissions(home + "runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "runtime");
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homeFile(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), homeFile(QStringLiteral("state")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), homeFile(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), homeFile(QStringLiteral("data")));
+    // Qt takes a runtime folder only when it is its owner's alone (0700).
+    const QString runtime = homeFile(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
     // The window sizes and places the tests look for are those at a scale of 1.
