@@ -8,13 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -35,20 +33,22 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/ProgramHarness.h"
 #include "support/QmlWarnings.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 namespace tidewell {
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+using test::kTimeoutMs;
+using test::OwnProcess;
+using test::panelSize;
+using test::quitButton;
+using test::ScreenWindow;
 
-// The panel's window, and places in it from its top-left corner.
-constexpr QSize panelSize{520, 560};
+// Places in the panel from its top-left corner.
 constexpr QPoint searchField{140, 70};
 constexpr QPoint settingsButton{469, 23};
-constexpr QPoint quitButton{498, 23};
 // The first row of the list: its port number and its stop button.
 constexpr QPoint firstPort{47, 175};
 constexpr QPoint firstStopButton{496, 181};
@@ -74,76 +74,14 @@ QString screenshotPath(const QString& name)
     return folder + '/' + name + QStringLiteral(".png");
 }
 
-// A process this test started, ended by its PID when the object goes.
-class OwnProcess {
-public:
-    OwnProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-               const QString& outputFile = {}, const QString& errorFile = {})
-    {
-        process_.setProcessEnvironment(environment);
-        process_.setStandardInputFile(QProcess::nullDevice());
-        process_.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
-        process_.setStandardErrorFile(errorFile.isEmpty() ? QProcess::nullDevice() : errorFile);
-        process_.start(program, arguments);
-        process_.waitForStarted(kTimeoutMs);
-    }
-    ~OwnProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
-    OwnProcess(const OwnProcess&) = delete;
-    OwnProcess& operator=(const OwnProcess&) = delete;
-
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-    // Waits up to `ms` for the process to end by itself; true when it has, with status 0.
-    bool endsWell(int ms)
-    {
-        return (process_.state() == QProcess::NotRunning || process_.waitForFinished(ms)) &&
-               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-
-private:
-    QProcess process_;
-};
-
-// One top-level or tray window as xdotool reports it.
-struct ScreenWindow {
-    QString id;
-    QRect geometry;
-};
-
-class ProgramEndToEnd : public ::testing::Test {
+class ProgramEndToEnd : public test::ProgramTest {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(QStringLiteral(TIDEWELL_TEST_SOURCE_DIR "/../menubar/MenuBarView.qml"))) {
-            GTEST_SKIP() << "menubar/MenuBarView.qml is not in the sources yet: the program has no panel to open";
+        startDisplay({"Xvfb", "trayer", "xdotool"});
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                FAIL() << tool << " is missing: scripts/setup installs it";
-            }
-        }
-        server_ = std::make_unique<test::XvfbServer>(
-            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString(), "1280x800x24");
-        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-        display_ = QString::fromStdString(server_->display());
-        // The server ends when its last client goes; this connection, held for the whole test,
-        // keeps it up between the short-lived xdotool runs.
-        connection_ = xcb_connect(server_->display().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(connection_), 0);
-
-        QProcessEnvironment x11 = QProcessEnvironment::systemEnvironment();
-        x11.insert(QStringLiteral("DISPLAY"), display_);
-        // No session bus: the icon goes to the X11 tray that this test runs.
-        x11.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        x11_ = x11;
         trayer_ = std::make_unique<OwnProcess>(
             QStandardPaths::findExecutable(QStringLiteral("trayer")),
             QStringList{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
@@ -151,33 +89,6 @@ protected:
             x11_);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !xdotool({"search", "--class", "trayer"}).isEmpty(); }, kTimeoutMs))
             << "trayer did not start";
-    }
-
-    // The environment of the program: a home and XDG folders of its own; `fakeTools`, when given,
-    // comes first on its PATH.
-    QProcessEnvironment programEnvironment(const QString& fakeTools = {}) const
-    {
-        QProcessEnvironment environment = x11_;
-        if (!fakeTools.isEmpty()) {
-            environment.insert(QStringLiteral("PATH"), fakeTools + ':' + environment.value(QStringLiteral("PATH")));
-        }
-        const QString home = QString::fromStdString(home_.path().string());
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + "/state");
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + "/cache");
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
-        QDir().mkpath(home + "/runtime");
-        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        if (scaleFactor_.isEmpty()) {
-            environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        } else {
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor_);
-        }
-        return environment;
     }
 
     // A folder with a stand-in `lsof` that always lists the same listeners, each given as "<name>
@@ -202,18 +113,18 @@ protected:
     // The program, with its output in the home folder.
     void startProgram(const QString& fakeTools = {})
     {
-        program_ = std::make_unique<OwnProcess>(QStringLiteral(TIDEWELL_PROGRAM), QStringList{},
-                                                programEnvironment(fakeTools), homeFile("stdout.txt"),
-                                                homeFile("stderr.txt"));
+        QProcessEnvironment environment = programEnvironment(fakeTools);
+        if (!scaleFactor_.isEmpty()) {
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor_);
+        }
+        program_ = launchProgram(QStringLiteral("program"), environment);
     }
 
     // Starts the program and waits for its tray icon.
     QRect startProgramWithIcon(const QString& fakeTools = {})
     {
         startProgram(fakeTools);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return programOutput().contains("Tidewell: Popover setup complete"); },
-                                    kTimeoutMs))
-            << programOutput().toStdString() << programErrors().toStdString();
+        EXPECT_TRUE(panelIsSetUp(QStringLiteral("program")));
         std::optional<QRect> icon;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (icon = trayIcon()).has_value(); }, kTimeoutMs)) << "no tray icon";
         return icon.value_or(QRect());
@@ -272,10 +183,8 @@ protected:
     void moveTo(QPoint point) const { xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}); }
     void type(const QString& text) const { xdotool({"type", "--delay", "60", text}); }
 
-    QString homeFile(const QString& name) const { return QString::fromStdString(home_.path().string()) + '/' + name; }
-
-    QString programOutput() const { return QString::fromStdString(test::readFile((home_ / "stdout.txt"))); }
-    QString programErrors() const { return QString::fromStdString(test::readFile((home_ / "stderr.txt"))); }
+    QString programOutput() const { return output(QStringLiteral("program")); }
+    QString programErrors() const { return errors(QStringLiteral("program")); }
 
     // The usage events that the program has written to its local log, in order.
     std::vector<QJsonObject> usageEvents() const
@@ -302,58 +211,10 @@ protected:
         return count;
     }
 
-    QString xdotool(const QStringList& arguments) const
-    {
-        QProcess run;
-        run.setProcessEnvironment(x11_);
-        run.start(QStringLiteral("xdotool"), arguments);
-        run.waitForFinished(kTimeoutMs);
-        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-    }
-
-    // The program's mapped windows.
-    std::vector<ScreenWindow> programWindows() const
-    {
-        std::vector<ScreenWindow> windows;
-        const QString ids = xdotool({"search", "--onlyvisible", "--classname", "tidewell"});
-        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
-        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-            const QString described = xdotool({"getwindowgeometry", id});
-            const auto at = position.match(described);
-            const auto extent = size.match(described);
-            if (at.hasMatch() && extent.hasMatch()) {
-                windows.push_back({id, QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
-                                             extent.captured(2).toInt())});
-            }
-        }
-        return windows;
-    }
-
-    std::optional<QRect> windowOfSize(const QSize& wanted) const
-    {
-        for (const ScreenWindow& window : programWindows()) {
-            if (window.geometry.size() == wanted) {
-                return window.geometry;
-            }
-        }
-        return std::nullopt;
-    }
-
     // The tray's window on the screen, once trayer shows one.
     std::optional<QRect> trayWindow() const
     {
-        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
-        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-        const QString id = xdotool({"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
-        const QString described = id.isEmpty() ? QString() : xdotool({"getwindowgeometry", id});
-        const auto at = position.match(described);
-        const auto extent = size.match(described);
-        if (!at.hasMatch() || !extent.hasMatch()) {
-            return std::nullopt;
-        }
-        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
-                     extent.captured(2).toInt());
+        return windowGeometry(xdotool({"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0));
     }
 
     // The tray icon: the program's one small window.
@@ -413,17 +274,10 @@ protected:
         const QStringList warnings = test::qmlWarningLines(programErrors());
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
         trayer_.reset();
-        if (connection_ != nullptr) {
-            xcb_disconnect(connection_);
-        }
+        ProgramTest::TearDown();
     }
 
-    std::unique_ptr<test::XvfbServer> server_;
-    xcb_connection_t* connection_ = nullptr;
-    QString display_;
-    QProcessEnvironment x11_;
     std::unique_ptr<OwnProcess> trayer_;
-    test::TempDir home_;
     std::unique_ptr<OwnProcess> program_;
     // Qt's scale factor for the program, none unless set.
     QString scaleFactor_;
@@ -436,9 +290,7 @@ TEST_F(ProgramEndToEnd, TrayClickShowsThisMachinesListenerAndAClickOutsideCloses
     const QString portText = QString::number(listener.serverPort());
 
     startProgram();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return programOutput().contains("Tidewell: Popover setup complete"); },
-                                kTimeoutMs))
-        << programOutput().toStdString() << programErrors().toStdString();
+    ASSERT_TRUE(panelIsSetUp(QStringLiteral("program")));
     EXPECT_TRUE(programOutput().contains("Tidewell: Status button available: true\n"));
     EXPECT_FALSE(programErrors().contains("could not be made")) << programErrors().toStdString();
 
@@ -1319,7 +1171,7 @@ TEST_F(ProgramEndToEnd, ClosedOrAbandonedStandardOutputLeavesTheProgramRunning)
         QProcess shell;
         shell.setProcessEnvironment(programEnvironment());
         shell.setStandardInputFile(QProcess::nullDevice());
-        shell.setStandardErrorFile(homeFile("stderr.txt"));
+        shell.setStandardErrorFile(homeFile("program.err"));
         shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.line),
                                                 QStringLiteral(TIDEWELL_PROGRAM), homeFile("program.pid"),
                                                 homeFile("head.txt")});

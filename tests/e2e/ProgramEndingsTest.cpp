@@ -6,79 +6,52 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
-
-#include <xcb/xcb.h>
 
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "e2e/ProgramHarness.h"
 #include "support/QmlWarnings.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 namespace tidewell {
 namespace {
 
-constexpr int kTimeoutMs = 30000;
-
-// The panel's window, and its quit button from its top-left corner.
-constexpr QSize panelSize{520, 560};
-constexpr QPoint quitButton{498, 23};
+using test::kTimeoutMs;
 
 // The children of a scan, each of which writes its PID into a file of that name: the `lsof`
 // and the `docker ps` hang, and the login shell waits for its `docker ps`.
 const char* const scanChildren[] = {"lsof.pid", "login-shell.pid", "docker.pid"};
 
-class ProgramEndings : public ::testing::Test {
+class ProgramEndings : public test::ProgramTest {
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(QStringLiteral(TIDEWELL_TEST_SOURCE_DIR "/../menubar/MenuBarView.qml"))) {
-            GTEST_SKIP() << "menubar/MenuBarView.qml is not in the sources yet: the program has no panel to open";
+        startDisplay({"Xvfb", "xdotool"});
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        for (const char* tool : {"Xvfb", "xdotool"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                FAIL() << tool << " is missing: scripts/setup installs it";
-            }
-        }
-        server_ = std::make_unique<test::XvfbServer>(
-            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString(), "1280x800x24");
-        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-        // The server ends when its last client goes; this connection keeps it up between the
-        // program's runs.
-        connection_ = xcb_connect(server_->display().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(connection_), 0);
         writeFakeTools();
     }
 
     void TearDown() override
     {
-        for (auto* program : {&program_, &nextProgram_}) {
-            if (*program && (*program)->state() != QProcess::NotRunning) {
-                (*program)->kill();
-                (*program)->waitForFinished(kTimeoutMs);
-            }
-        }
+        program_.reset();
+        nextProgram_.reset();
         // Whatever the hang, none of the scan's children is left to the test machine.
         for (const char* child : scanChildren) {
             if (const int pid = childPid(child); pid > 0 && test::processRuns(pid)) {
                 ::kill(pid, SIGKILL);
             }
         }
-        if (connection_ != nullptr) {
-            xcb_disconnect(connection_);
-        }
+        ProgramTest::TearDown();
     }
 
-    QString homeFile(const QString& name) const { return QString::fromStdString((home_ / name.toStdString()).string()); }
     QString runtimeFile(const QString& name) const { return homeFile(QStringLiteral("runtime/") + name); }
 
     // An `lsof` and a `docker` whose `ps` never answer; the login shell's profile puts them on
@@ -99,84 +72,25 @@ protected:
 
     QProcessEnvironment programEnvironment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server_->display()));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        environment.insert(QStringLiteral("PATH"),
-                           homeFile(QStringLiteral("fake-bin")) + ':' + environment.value(QStringLiteral("PATH")));
-        const QString home = homeFile(QString());
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "config");
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + "state");
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + "cache");
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + "data");
-        QDir().mkpath(home + "runtime");
-        QFile::setPermissions(home + "runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "runtime");
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        return environment;
+        return ProgramTest::programEnvironment(homeFile(QStringLiteral("fake-bin")));
     }
 
     // Starts the program, its output in the home folder under `name`, and waits until it has
     // set up its panel.
-    std::unique_ptr<QProcess> startProgram(const QString& name) const
+    std::unique_ptr<test::OwnProcess> startProgram(const QString& name) const
     {
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(programEnvironment());
-        program->setStandardInputFile(QProcess::nullDevice());
-        program->setStandardOutputFile(homeFile(name + ".out"));
-        program->setStandardErrorFile(homeFile(name + ".err"));
-        program->start(QStringLiteral(TIDEWELL_PROGRAM), QStringList{});
-        EXPECT_TRUE(program->waitForStarted(kTimeoutMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return output(name).contains("Tidewell: Popover setup complete"); },
-                                    kTimeoutMs))
-            << output(name).toStdString() << errors(name).toStdString();
+        auto program = launchProgram(name, programEnvironment());
+        EXPECT_TRUE(panelIsSetUp(name));
         return program;
     }
-
-    QString output(const QString& name) const { return QString::fromStdString(test::readFile(home_ / (name + ".out").toStdString())); }
-    QString errors(const QString& name) const { return QString::fromStdString(test::readFile(home_ / (name + ".err").toStdString())); }
 
     int childPid(const char* file) const
     {
         return QString::fromStdString(test::readFile(home_ / file)).trimmed().toInt();
     }
 
-    QString xdotool(const QStringList& arguments) const
-    {
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server_->display()));
-        run.setProcessEnvironment(environment);
-        run.start(QStringLiteral("xdotool"), arguments);
-        run.waitForFinished(kTimeoutMs);
-        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-    }
-
-    // The panel's place on the screen, once it is shown.
-    std::optional<QRect> panel() const
-    {
-        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
-        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-        const QString ids = xdotool({"search", "--onlyvisible", "--classname", "tidewell"});
-        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-            const QString described = xdotool({"getwindowgeometry", id});
-            const auto at = position.match(described);
-            const auto extent = size.match(described);
-            if (at.hasMatch() && extent.hasMatch() &&
-                QSize(extent.captured(1).toInt(), extent.captured(2).toInt()) == panelSize) {
-                return QRect(QPoint(at.captured(1).toInt(), at.captured(2).toInt()), panelSize);
-            }
-        }
-        return std::nullopt;
-    }
-
-    test::TempDir home_;
-    std::unique_ptr<test::XvfbServer> server_;
-    xcb_connection_t* connection_ = nullptr;
-    std::unique_ptr<QProcess> program_;
-    std::unique_ptr<QProcess> nextProgram_;
+    std::unique_ptr<test::OwnProcess> program_;
+    std::unique_ptr<test::OwnProcess> nextProgram_;
 };
 
 TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysHowItEnded)
@@ -201,7 +115,7 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
         ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
         std::optional<QRect> shown;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = panel()).has_value(); }, kTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = windowOfSize(test::panelSize)).has_value(); }, kTimeoutMs))
             << "the panel did not open";
         for (const char* child : scanChildren) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return childPid(child) > 0; }, kTimeoutMs))
@@ -211,15 +125,15 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         ASSERT_TRUE(QFile::exists(runtimeFile("tidewell.socket")));
 
         if (ending.signal != 0) {
-            ASSERT_EQ(::kill(pid_t(program_->processId()), ending.signal), 0);
+            ASSERT_EQ(::kill(pid_t(program_->process().processId()), ending.signal), 0);
         } else {
-            const QPoint at = shown->topLeft() + quitButton;
+            const QPoint at = shown->topLeft() + test::quitButton;
             xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
         }
         // Well before the scan's own time limits would end its commands.
-        ASSERT_TRUE(program_->waitForFinished(kTimeoutMs)) << "the program did not end";
-        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program_->exitCode(), ending.signal != 0 ? 128 + ending.signal : 0) << errors(name).toStdString();
+        ASSERT_TRUE(program_->process().waitForFinished(kTimeoutMs)) << "the program did not end";
+        EXPECT_EQ(program_->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_->process().exitCode(), ending.signal != 0 ? 128 + ending.signal : 0) << errors(name).toStdString();
 
         for (const char* child : scanChildren) {
             const int pid = childPid(child);
@@ -234,9 +148,9 @@ TEST_F(ProgramEndings, EachEndingEndsTheScansChildrenReleasesTheInstanceAndSaysH
         // A new start is the running instance at once, and ends as cleanly.
         nextProgram_ = startProgram(name + "-next");
         EXPECT_FALSE(output(name + "-next").contains("already running"));
-        ASSERT_EQ(::kill(pid_t(nextProgram_->processId()), SIGTERM), 0);
-        ASSERT_TRUE(nextProgram_->waitForFinished(kTimeoutMs));
-        EXPECT_EQ(nextProgram_->exitCode(), 128 + SIGTERM) << errors(name + "-next").toStdString();
+        ASSERT_EQ(::kill(pid_t(nextProgram_->process().processId()), SIGTERM), 0);
+        ASSERT_TRUE(nextProgram_->process().waitForFinished(kTimeoutMs));
+        EXPECT_EQ(nextProgram_->process().exitCode(), 128 + SIGTERM) << errors(name + "-next").toStdString();
         EXPECT_FALSE(QFile::exists(runtimeFile("tidewell.lock")));
     }
 }
