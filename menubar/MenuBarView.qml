@@ -244,56 +244,20 @@ Item {
     // The kill confirmation: "Cancel" (also Escape) or the destructive action, the default button
     // (also Return). Closed without an answer (the panel closing), it forgets the port and logs
     // nothing.
-    Popup {
+    ModalSheet {
         id: killAlert
         objectName: "killConfirmation"
 
-        // Set by the first answer or close, so that a key press or click while it fades out
-        // acts no more.
-        property bool settled: false
-
         function answer(confirmed) {
-            if (settled)
-                return
-            settled = true
-            if (confirmed)
-                root.confirmKill()
-            else
-                root.cancelKill()
-            close()
+            settle(() => confirmed ? root.confirmKill() : root.cancelKill())
         }
 
         visible: root.showKillConfirmation
-        modal: true
-        focus: true
-        closePolicy: Popup.NoAutoClose
-        anchors.centerIn: Overlay.overlay
         width: 340
         padding: 20
-        onAboutToShow: settled = false
-        onAboutToHide: settled = true
         onClosed: {
             root.portToKill = undefined
             root.showKillConfirmation = false
-        }
-
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
-        }
-
-        enter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: 150; easing.type: Easing.OutCubic }
-            NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
-        }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing.type: Easing.InCubic }
-        }
-
-        background: Rectangle {
-            radius: 10
-            color: Theme.windowBackground
-            border.width: 1
-            border.color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.16)
         }
 
         contentItem: ColumnLayout {

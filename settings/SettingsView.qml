@@ -20,7 +20,7 @@ import Tidewell.Settings
 // `dismissed` comes once the sheet has closed, whatever closed it (its close button, "Cancel",
 // "Save", Escape, Return, or a close() from outside), so that whoever presented it forgets it
 // on every route and can present a new one.
-Popup {
+ModalSheet {
     id: sheet
 
     required property AppState appState
@@ -39,31 +39,18 @@ Popup {
         { title: "About", value: "about" }
     ]
 
-    // Set by the first action that closes the sheet: a second key press or click while it fades
-    // out acts no more.
-    property bool closing: false
-
-    function dismiss() {
-        closing = true;
-        close();
-    }
-
     // The close button and "Cancel". Nothing is reverted: what the pages changed stays in force.
     function dismissSheet(buttonName) {
-        if (closing)
-            return;
-        AnalyticsManager.logClick(buttonName, "settings_view");
-        dismiss();
+        settle(() => AnalyticsManager.logClick(buttonName, "settings_view"));
     }
 
     function saveAndClose() {
-        if (closing)
-            return;
-        AnalyticsManager.logClick("save", "settings_view");
-        appState.saveSettings();
-        // Stops the running timer first: the next automatic rescan comes a full interval from now.
-        appState.startAutoRefresh();
-        dismiss();
+        settle(() => {
+            AnalyticsManager.logClick("save", "settings_view");
+            appState.saveSettings();
+            // Stops the running timer first: the next automatic rescan comes a full interval from now.
+            appState.startAutoRefresh();
+        });
     }
 
     // Gives the five stored flags their defaults and stores them. The sheet stays open; a shown
@@ -79,38 +66,14 @@ Popup {
         AnalyticsManager.logClick("settings_tab_" + selectedTab, "settings_view");
     }
     onAboutToShow: AnalyticsManager.logPageView("settings_view")
-    onAboutToHide: closing = true
     onClosed: dismissed()
 
     objectName: "settingsSheet"
     visible: true
-    modal: true
-    focus: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
     width: 500
     height: 400
     // Inside the background's border.
     padding: 1
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.45 : 0.22)
-    }
-
-    enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: Theme.fadeInTarget; duration: 150; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
-    }
-    exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing.type: Easing.InCubic }
-    }
-
-    background: Rectangle {
-        radius: 10
-        color: Theme.windowBackground
-        border.width: 1
-        border.color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.16)
-    }
 
     contentItem: ColumnLayout {
         spacing: 0
