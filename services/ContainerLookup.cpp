@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,9 +80,22 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// A published range of host ports that holds the port, as "<first>-<last>->" after the host
-// address (0.0.0.0:8000-8002->8000-8002/tcp): the text ":<first>-<last>->".
-std::optional<std::string> publishedRangeHolding(std::string_view line, std::int64_t port)
+// One publication of a `docker ps` ports text: "<host address>:<host ports>->", the host ports
+// one port or a range ("0.0.0.0:8000-8002->8000-8002/tcp", "[::]:8080->80/tcp", the older
+// ":::8080->80/tcp").
+struct Publication {
+    std::string_view host;   // the address as written, brackets and all
+    std::string_view ports;  // "8080" or "8000-8002"
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+
+    bool isRange() const { return ports.find('-') != std::string_view::npos; }
+    bool holds(std::int64_t port) const { return first <= port && port <= last; }
+};
+
+// The publications in `text`, in order: a ports column, a whole `docker ps` line or several. Each
+// begins after a space, a comma, a "|" or a line break.
+std::vector<Publication> publicationsIn(std::string_view text)
 {
     const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -88,16 +103,33 @@ std::optional<std::string> publishedRangeHolding(std::string_view line, std::int
         }
         return text::parseInt64(digits);
     };
-    for (std::size_t arrow = line.find("->"); arrow != std::string_view::npos; arrow = line.find("->", arrow + 2)) {
-        const std::size_t colon = line.rfind(':', arrow);
-        const std::size_t dash = colon == std::string_view::npos ? colon : line.find('-', colon);
-        if (dash == std::string_view::npos || dash >= arrow) {
+    std::vector<Publication> found;
+    for (std::size_t arrow = text.find("->"); arrow != std::string_view::npos; arrow = text.find("->", arrow + 2)) {
+        const std::size_t separator = arrow == 0 ? std::string_view::npos : text.find_last_of(" ,|\n", arrow - 1);
+        const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+        const std::string_view published = text.substr(start, arrow - start);
+        const std::size_t colon = published.rfind(':');
+        if (colon == std::string_view::npos) {
             continue;
         }
-        const std::optional<std::int64_t> first = number(line.substr(colon + 1, dash - colon - 1));
-        const std::optional<std::int64_t> last = number(line.substr(dash + 1, arrow - dash - 1));
-        if (first && last && *first <= port && port <= *last) {
-            return std::string(line.substr(colon, arrow + 2 - colon));
+        const std::string_view ports = published.substr(colon + 1);
+        const std::size_t dash = ports.find('-');
+        const std::optional<std::int64_t> first = number(ports.substr(0, dash));
+        const std::optional<std::int64_t> last =
+            dash == std::string_view::npos ? first : number(ports.substr(dash + 1));
+        if (first && last) {
+            found.push_back({published.substr(0, colon), ports, *first, *last});
+        }
+    }
+    return found;
+}
+
+// A published range of host ports that holds the port: the text ":<first>-<last>->".
+std::optional<std::string> publishedRangeHolding(std::string_view text, std::int64_t port)
+{
+    for (const Publication& publication : publicationsIn(text)) {
+        if (publication.isRange() && publication.holds(port)) {
+            return ":" + std::string(publication.ports) + "->";
         }
     }
     return std::nullopt;
@@ -158,24 +190,9 @@ bool reaches(const HostAddress& published, const HostAddress& socket)
 // or the older ":::7000->80/tcp") publishes the port on a host address that the socket reaches.
 bool publishesOn(std::string_view ports, std::int64_t port, const HostAddress& socket)
 {
-    for (std::size_t arrow = ports.find("->"); arrow != std::string_view::npos; arrow = ports.find("->", arrow + 2)) {
-        const std::size_t before = ports.find_last_of(" ,", arrow);
-        const std::string_view host = ports.substr(before == std::string_view::npos ? 0 : before + 1,
-                                                   arrow - (before == std::string_view::npos ? 0 : before + 1));
-        const std::size_t colon = host.rfind(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view hostPorts = host.substr(colon + 1);
-        const std::size_t dash = hostPorts.find('-');
-        const std::optional<std::int64_t> first = text::parseInt64(hostPorts.substr(0, dash));
-        const std::optional<std::int64_t> last =
-            dash == std::string_view::npos ? first : text::parseInt64(hostPorts.substr(dash + 1));
-        if (first && last && *first <= port && port <= *last && reaches(hostAddressOf(host.substr(0, colon)), socket)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(publicationsIn(ports), [&](const Publication& publication) {
+        return publication.holds(port) && reaches(hostAddressOf(publication.host), socket);
+    });
 }
 
 // The first of the five port patterns that `line` contains, else a published range that holds

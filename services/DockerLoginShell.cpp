@@ -46,9 +46,9 @@ std::string freshToken()
 // The script: after the profile and after each line, a marker on both streams, made of the
 // token (in two halves, so that a shell that traces its commands never writes it whole) and,
 // on standard output, the line's number, its exit status and 1 when the script runs no line
-// after it (else 0). The probe's output is held back until
-// its status is known, so that the script takes the probe's path: the diagnostics after a
-// failure, the `docker ps` queries after an answer that names Docker (anything else ends it).
+// after it (else 0). The probe's output is held back until its status is known, so that the
+// script takes the probe's path: the diagnostics after a failure, the `docker ps` queries after
+// an answer that names Docker (anything else ends it).
 // The second query runs only when the first succeeded: a daemon that does not answer the one
 // does not answer the other, and a scan that still asks for it runs it alone. The mark of the
 // last line tells that the script is through and the shell exits: a line it passed over is

@@ -60,8 +60,8 @@ public:
     // Runs `command` (directly when it is "/bin/sh" or "/bin/bash", otherwise as the script
     // of `/bin/bash -c`, arguments joined by single spaces) and returns its whole standard
     // output when it ends with status 0; throws CommandError otherwise. It is done when its own
-    // process has exited, whatever it left running that still holds its output open. A command that has not
-    // ended within `timeLimit` is killed with everything it started and fails with
+    // process has exited, whatever it left running that still holds its output open. A command
+    // that has not ended within `timeLimit` is killed with everything it started and fails with
     // executionFailed("timed out after 60 s: <command line>"), whose timedOut() is true. One
     // that writes more than ChildProcess::outputLimit to a stream is killed the same way and
     // fails with executionFailed(outputLimitText(<command line>)).
